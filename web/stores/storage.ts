@@ -1,0 +1,186 @@
+// Guarded access to the window's local storage. Every read and write is
+// wrapped: a full or missing storage never breaks a screen, the state simply
+// stays in memory.
+
+export const STORAGE_KEYS = {
+  programmes: 'tavrelin.programmes.v1',
+  liveSession: 'tavrelin.livesession.v1',
+  reports: 'tavrelin.reports.v1',
+  timer: 'tavrelin.timer.v1',
+  activity: 'tavrelin.activity.v1',
+  templates: 'tavrelin.templates.v1',
+  templatesSeeded: 'tavrelin.templates.seeded.v2',
+  templatesLegacyStartersRemoved: 'tavrelin.templates.legacy-starters-removed.v2',
+  settings: 'tavrelin.settings.v1',
+  theme: 'tavrelin.theme.v1',
+  outputs: 'tavrelin.outputs.v1',
+  outputsLive: 'tavrelin.outputs.live.v1',
+  timerRooms: 'tavrelin.timer-rooms.v1',
+  accountSession: 'tavrelin.account.session.v1',
+  programmeSyncDeletions: 'tavrelin.programmes.sync-deletions.v1',
+  storageMigrated: 'tavrelin.storage-migrated.v1',
+  appRun: 'tavrelin.desktop.app-run.v1',
+  tour: 'tavrelin.tour.v1',
+  sidebarCollapsed: 'tavrelin.sidebar.collapsed',
+} as const;
+
+export const quizStateKey = (scope: string) => `tavrelin.quiz.${scope}.v2`;
+export const quizHistoryKey = (scope: string) => `tavrelin.quiz-history.${scope}.v1`;
+
+export const SESSION_KEYS = {
+  guestSession: 'tavrelin.account.guest-session',
+  activeCloudRoom: 'tavrelin-active-cloud-room',
+  hostDeviceId: 'tavrelin-host-device-id',
+  roomDisplayLinks: 'tavrelin.room-display-links.v1',
+} as const;
+
+export const WINDOW_EVENTS = {
+  accountChanged: 'tavrelin:account-changed',
+  programmeRemoved: 'tavrelin:programme-removed',
+  restartTour: 'tavrelin:restart-tour',
+  roomChanged: 'tavrelin-room-changed',
+  roomStatus: 'tavrelin-room-status',
+  roomDisplayEnd: 'tavrelin-room-display-end',
+  mediaInboxDecision: 'tavrelin-media-inbox-decision',
+} as const;
+
+const CURRENT_PREFIX = 'tavrelin.';
+const LEGACY_PREFIX = 'morvanta.';
+
+function localStore(): Storage | null {
+  try {
+    return typeof window !== 'undefined' ? window.localStorage : null;
+  } catch {
+    return null;
+  }
+}
+
+export function readRaw(key: string): string | null {
+  try {
+    return localStore()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** Stores a value; answers false when storage refused it (full, blocked). */
+export function writeRaw(key: string, value: string): boolean {
+  try {
+    const store = localStore();
+    if (!store) return false;
+    store.setItem(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function removeKey(key: string): void {
+  try {
+    localStore()?.removeItem(key);
+  } catch {
+    /* storage unavailable: nothing to remove */
+  }
+}
+
+/** Parses a stored JSON value; null when missing or unparsable. */
+export function readJson<T = unknown>(key: string): T | null {
+  const raw = readRaw(key);
+  if (raw === null) return null;
+  try {
+    return JSON.parse(raw) as T;
+  } catch {
+    return null;
+  }
+}
+
+export function writeJson(key: string, value: unknown): boolean {
+  let text: string;
+  try {
+    text = JSON.stringify(value);
+  } catch {
+    return false;
+  }
+  return writeRaw(key, text);
+}
+
+export interface ListStorage<T> {
+  readAll(): T[];
+  writeAll(list: readonly T[]): void;
+  /** Called with the new raw value when another window changes the key. */
+  subscribe(listener: (newValue: string | null) => void): () => void;
+}
+
+export function parseList(raw: string | null): unknown[] {
+  if (raw === null) return [];
+  try {
+    const value: unknown = JSON.parse(raw);
+    return Array.isArray(value) ? value : [];
+  } catch {
+    return [];
+  }
+}
+
+export function createListStorage<T>(key: string): ListStorage<T> {
+  return {
+    readAll: () => parseList(readRaw(key)) as T[],
+    writeAll: (list) => {
+      writeJson(key, list);
+    },
+    subscribe: (listener) => {
+      if (typeof window === 'undefined') return () => {};
+      const handler = (event: StorageEvent) => {
+        if (event.key === key) listener(event.newValue);
+      };
+      window.addEventListener('storage', handler);
+      return () => window.removeEventListener('storage', handler);
+    },
+  };
+}
+
+function keysWithPrefixes(store: Storage, prefixes: readonly string[]): string[] {
+  const keys: string[] = [];
+  for (let i = 0; i < store.length; i += 1) {
+    const key = store.key(i);
+    if (key !== null && prefixes.some((p) => key.startsWith(p))) keys.push(key);
+  }
+  return keys;
+}
+
+/**
+ * Copies values from installations that used the old key prefix. Runs once:
+ * the marker is set only when every step succeeded, so a storage error means
+ * it simply runs again at the next start.
+ */
+export function migrateLegacyKeys(): void {
+  const store = localStore();
+  if (!store) return;
+  try {
+    if (store.getItem(STORAGE_KEYS.storageMigrated) === 'complete') return;
+    const legacyKeys = keysWithPrefixes(store, [LEGACY_PREFIX]);
+    for (const legacyKey of legacyKeys) {
+      const target = CURRENT_PREFIX + legacyKey.slice(LEGACY_PREFIX.length);
+      if (store.getItem(target) !== null) continue;
+      const value = store.getItem(legacyKey);
+      if (value !== null) store.setItem(target, value);
+    }
+    store.setItem(STORAGE_KEYS.storageMigrated, 'complete');
+  } catch {
+    /* try again at the next start */
+  }
+}
+
+/** Removes every key of this product (current and legacy), then reloads at "/". */
+export function clearLocalData(navigate: (path: string) => void = (path) => window.location.assign(path)): void {
+  const store = localStore();
+  if (store) {
+    let keys: string[] = [];
+    try {
+      keys = keysWithPrefixes(store, [CURRENT_PREFIX, LEGACY_PREFIX]);
+    } catch {
+      keys = [];
+    }
+    for (const key of keys) removeKey(key);
+  }
+  navigate('/');
+}

@@ -1,0 +1,214 @@
+// Keeps a store's live state identical across windows. After each change the
+// owner publishes its whole state; every other window decides with the
+// store's own accept rule whether to adopt it. Three transports carry each
+// message: a broadcast channel, the store's mirror key in local storage, and
+// direct messages to known peer windows (for tabs opened with window.open).
+
+import { isInsideHost } from '../platform/native';
+import { writeJson } from './storage';
+
+export type SyncKind = 'state' | 'request';
+
+export interface SyncMessage<T = unknown> {
+  __tavrelin: true;
+  kind: SyncKind;
+  channel: string;
+  payload?: T;
+}
+
+export function isSyncMessage(value: unknown, channel: string): value is SyncMessage {
+  if (typeof value !== 'object' || value === null) return false;
+  const m = value as Record<string, unknown>;
+  return m.__tavrelin === true && (m.kind === 'state' || m.kind === 'request') && m.channel === channel;
+}
+
+type Receive = (message: SyncMessage) => void;
+
+export interface SyncTransport {
+  start(receive: Receive): void;
+  send(message: SyncMessage): void;
+  stop(): void;
+}
+
+export function broadcastTransport(channel: string): SyncTransport {
+  let bc: BroadcastChannel | null = null;
+  return {
+    start(receive) {
+      if (typeof BroadcastChannel === 'undefined') return;
+      try {
+        bc = new BroadcastChannel(channel);
+        bc.onmessage = (event: MessageEvent) => {
+          if (isSyncMessage(event.data, channel)) receive(event.data);
+        };
+      } catch {
+        bc = null;
+      }
+    },
+    send(message) {
+      try {
+        bc?.postMessage(message);
+      } catch {
+        /* dropped */
+      }
+    },
+    stop() {
+      try {
+        bc?.close();
+      } catch {
+        /* already closed */
+      }
+      bc = null;
+    },
+  };
+}
+
+export function localStorageTransport(channel: string, mirrorKey: string): SyncTransport {
+  let handler: ((event: StorageEvent) => void) | null = null;
+  return {
+    start(receive) {
+      if (typeof window === 'undefined') return;
+      handler = (event: StorageEvent) => {
+        if (event.key !== mirrorKey || !event.newValue) return;
+        let payload: unknown;
+        try {
+          payload = JSON.parse(event.newValue);
+        } catch {
+          return;
+        }
+        receive({ __tavrelin: true, kind: 'state', channel, payload });
+      };
+      window.addEventListener('storage', handler);
+    },
+    send(message) {
+      if (message.kind !== 'state') return;
+      writeJson(mirrorKey, message.payload);
+    },
+    stop() {
+      if (handler) window.removeEventListener('storage', handler);
+      handler = null;
+    },
+  };
+}
+
+export interface WindowPeersTransport extends SyncTransport {
+  addPeer(peer: Window): void;
+}
+
+export function windowPeersTransport(channel: string, insideHost: () => boolean = isInsideHost): WindowPeersTransport {
+  const peers = new Set<Window>();
+  let handler: ((event: MessageEvent) => void) | null = null;
+  let started = false;
+
+  const targetOrigin = () => (insideHost() ? window.location.origin : '*');
+  const post = (peer: Window, message: SyncMessage) => {
+    try {
+      peer.postMessage(message, targetOrigin());
+    } catch {
+      /* dropped */
+    }
+  };
+
+  return {
+    start(receive) {
+      if (typeof window === 'undefined') return;
+      started = true;
+      if (window.opener) peers.add(window.opener as Window);
+      if (window.parent && window.parent !== window) peers.add(window.parent);
+      handler = (event: MessageEvent) => {
+        const source = event.source as Window | null;
+        if (!source || source === window) return;
+        const known = source === window.opener || source === window.parent || peers.has(source);
+        if (!known) return;
+        if (insideHost() && event.origin !== window.location.origin) return;
+        if (!isSyncMessage(event.data, channel)) return;
+        peers.add(source);
+        receive(event.data);
+      };
+      window.addEventListener('message', handler);
+    },
+    send(message) {
+      for (const peer of [...peers]) {
+        if (peer.closed) {
+          peers.delete(peer);
+          continue;
+        }
+        post(peer, message);
+      }
+    },
+    stop() {
+      if (handler) window.removeEventListener('message', handler);
+      handler = null;
+      started = false;
+      peers.clear();
+    },
+    addPeer(peer) {
+      peers.add(peer);
+      if (started) post(peer, { __tavrelin: true, kind: 'request', channel });
+    },
+  };
+}
+
+export interface SyncChannel<T> {
+  readonly name: string;
+  start(): void;
+  publish(state: T): void;
+  requestState(): void;
+  onState(listener: (state: T) => void): void;
+  onRequest(provider: () => T | null | undefined): void;
+  addWindowPeer(peer: Window): void;
+  stop(): void;
+}
+
+export function createSyncChannel<T>(name: string, mirrorKey: string): SyncChannel<T> {
+  const peersTransport = windowPeersTransport(name);
+  const transports: SyncTransport[] = [broadcastTransport(name), localStorageTransport(name, mirrorKey), peersTransport];
+  let listener: ((state: T) => void) | null = null;
+  let provider: (() => T | null | undefined) | null = null;
+  let started = false;
+
+  const sendAll = (message: SyncMessage) => {
+    for (const t of transports) t.send(message);
+  };
+  const sendState = (state: T) => sendAll({ __tavrelin: true, kind: 'state', channel: name, payload: state });
+
+  const receive = (message: SyncMessage) => {
+    if (message.kind === 'request') {
+      let state: T | null | undefined = null;
+      try {
+        state = provider?.();
+      } catch {
+        state = null;
+      }
+      if (state !== null && state !== undefined) sendState(state);
+      return;
+    }
+    if (message.payload !== undefined) listener?.(message.payload as T);
+  };
+
+  return {
+    name,
+    start() {
+      if (started) return;
+      started = true;
+      for (const t of transports) t.start(receive);
+      sendAll({ __tavrelin: true, kind: 'request', channel: name });
+    },
+    publish: sendState,
+    requestState() {
+      sendAll({ __tavrelin: true, kind: 'request', channel: name });
+    },
+    onState(fn) {
+      listener = fn;
+    },
+    onRequest(fn) {
+      provider = fn;
+    },
+    addWindowPeer(peer) {
+      peersTransport.addPeer(peer);
+    },
+    stop() {
+      for (const t of transports) t.stop();
+      started = false;
+    },
+  };
+}
