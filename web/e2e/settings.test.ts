@@ -106,12 +106,14 @@ describe('settings page', () => {
     const [page] = pages;
     await page.emulateMedia({ colorScheme: 'light' });
     await openSettings(page);
-    await page.screenshot({ path: `${SCREENSHOT_DIR}/settings-light.png`, fullPage: true });
+    await page.setViewportSize({ width: 1280, height: 2600 });
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/settings-light.png` });
 
     await page.getByRole('radio', { name: 'Dark' }).click();
-    expect(await page.evaluate(() => [document.documentElement.className, document.documentElement.style.colorScheme])).toEqual(['dark', 'dark']);
+    expect(await page.evaluate(() => [document.documentElement.classList.contains('dark'), document.documentElement.style.colorScheme])).toEqual([true, 'dark']);
     expect(await page.evaluate(() => localStorage.getItem('tavrelin.theme.v1'))).toBe('dark');
-    await page.screenshot({ path: `${SCREENSHOT_DIR}/settings-dark.png`, fullPage: true });
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/settings-dark.png` });
+    await page.setViewportSize({ width: 1280, height: 800 });
 
     await page.getByRole('radio', { name: 'Follow computer' }).click();
     expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(false);

@@ -11,6 +11,8 @@ export interface DurationInputProps extends Omit<InputHTMLAttributes<HTMLInputEl
    */
   onCommit: (text: string) => boolean;
   invalid?: boolean;
+  /** Classes of the wrapper that sizes the field (default: 7rem wide). */
+  className?: string;
 }
 
 /**
@@ -32,24 +34,26 @@ export const DurationInput = forwardRef<HTMLInputElement, DurationInputProps>(fu
   };
 
   return (
-    <TextInput
-      ref={ref}
-      inputMode="numeric"
-      autoComplete="off"
-      spellCheck={false}
-      className={className ?? 'w-28 font-mono tabular-nums'}
-      value={text}
-      onChange={(event) => setText(event.target.value)}
-      onBlur={commit}
-      onKeyDown={(event) => {
-        if (event.key === 'Enter') {
-          event.preventDefault();
-          commit();
-        } else if (event.key === 'Escape') {
-          setText(shown);
-        }
-      }}
-      {...rest}
-    />
+    <span className={className ?? 'inline-block w-28'}>
+      <TextInput
+        ref={ref}
+        inputMode="numeric"
+        autoComplete="off"
+        spellCheck={false}
+        className="font-mono tabular-nums"
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+        onBlur={commit}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter') {
+            event.preventDefault();
+            commit();
+          } else if (event.key === 'Escape') {
+            setText(shown);
+          }
+        }}
+        {...rest}
+      />
+    </span>
   );
 });

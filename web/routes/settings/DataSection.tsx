@@ -24,7 +24,7 @@ export function DataSection() {
   return (
     <Section title="Data">
       <div className="flex flex-wrap items-center justify-between gap-4">
-        <div className="min-w-0 max-w-prose">
+        <div className="min-w-[16rem] flex-1">
           <p className="text-sm font-medium text-fg">Reset settings to default</p>
           <p className="mt-0.5 text-[13px] text-fg-muted">Restores preferences only. Programmes, templates and session history are kept.</p>
         </div>
@@ -46,7 +46,7 @@ export function DataSection() {
       <Divider />
 
       <div className="flex flex-wrap items-center justify-between gap-4">
-        <div className="min-w-0 max-w-prose">
+        <div className="min-w-[16rem] flex-1">
           <p className="text-sm font-medium text-fg">Clear local data</p>
           <p className="mt-0.5 text-[13px] text-fg-muted">Permanently removes programmes, templates, sessions and settings stored on this device.</p>
         </div>
