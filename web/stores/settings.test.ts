@@ -147,4 +147,17 @@ describe('settings store', () => {
     expect(mod.getSettings().tickerSpeed).toBe('slow');
     expect(localStorage.getItem(KEY)).toBeNull();
   });
+
+  it('gives new countdowns the custom warning thresholds', async () => {
+    await freshStore(JSON.stringify({ revision: 2, updatedAt: 10, settings: { warningMode: 'custom', customAmberAt: 240, customBlinkAt: 90 } }));
+    const timer = await import('./timer');
+    mod.settingsStore.getSnapshot();
+    timer.timerActions.start(600);
+    expect(timer.getTimerState()).toMatchObject({ warningMode: 'custom', customAmberAt: 240, customBlinkAt: 90 });
+    mod.settingsActions.update({ warningMode: 'automatic' });
+    timer.timerActions.end();
+    timer.timerActions.start(600);
+    expect(timer.getTimerState()).toMatchObject({ warningMode: 'automatic' });
+    timer.timerActions.end();
+  });
 });

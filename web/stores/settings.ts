@@ -2,8 +2,7 @@
 // lazily from its mirror key, then follows the `tavrelin-settings` channel;
 // every action publishes the whole new state.
 
-import { useStore } from './createStore';
-import { createStore } from './createStore';
+import { createStore, useStore } from './createStore';
 import {
   DEFAULT_COLOURS,
   defaultSettings,
@@ -15,6 +14,7 @@ import {
 } from './settingsModel';
 import { readJson, STORAGE_KEYS } from './storage';
 import { createSyncChannel, type SyncChannel } from './syncChannel';
+import { setWarningProvider } from './timer';
 
 export const SETTINGS_CHANNEL = 'tavrelin-settings';
 
@@ -35,9 +35,9 @@ export const settingsStore = createStore<SettingsState>({
     return stored && winsOver(stored, initial) ? { ...stored, ready: false } : initial;
   },
   start: (store) => {
-    // The timer engine's warning provider is registered here once the timer
-    // module exists: it reads `customWarningThresholds(settings)` from
-    // ./settingsModel (custom thresholds in "custom" mode, else automatic).
+    // New countdowns take their warning thresholds from these settings:
+    // custom amber/blink times in "custom" mode, automatic otherwise.
+    setWarningProvider(() => store.getSnapshot().settings);
     channel = createSyncChannel<SettingsState>(SETTINGS_CHANNEL, STORAGE_KEYS.settings);
     channel.onState(adopt);
     channel.onRequest(() => {

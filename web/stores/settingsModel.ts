@@ -208,8 +208,3 @@ export function readSettingsState(raw: unknown, defaults?: Settings): Omit<Setti
 export function winsOver(incoming: { revision: number; updatedAt: number }, current: { revision: number; updatedAt: number }): boolean {
   return incoming.revision > current.revision || incoming.updatedAt > current.updatedAt;
 }
-
-/** The thresholds a timer should use for its amber and blinking warnings, or null for automatic. */
-export function customWarningThresholds(settings: Settings): { amberAt: number; blinkAt: number } | null {
-  return settings.warningMode === 'custom' ? { amberAt: settings.customAmberAt, blinkAt: settings.customBlinkAt } : null;
-}
