@@ -109,7 +109,7 @@ export function removeOutput(id: string): void {
   commit(removeOutputFrom(ensureStarted().outputs, id));
 }
 
-export function renameOutput(id: string, name: string): void {
+export function rename(id: string, name: string): void {
   commit(renameOutputIn(ensureStarted().outputs, id, name));
 }
 
