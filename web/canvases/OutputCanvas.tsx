@@ -3,9 +3,8 @@
 // programme, and draws them with StageCanvas. Used full screen on /display
 // and in every preview box.
 
-import { useStore } from '../stores/createStore';
-import { settingsStore } from '../stores/settings';
 import { useTimer } from '../stores/useTimer';
+import { useDisplaySettings } from './appDisplaySettings';
 import { useLiveProgramme } from './liveProgramme';
 import { StageCanvas, type CanvasVariant } from './StageCanvas';
 import { gatherStageInputs } from './stageScene';
@@ -13,7 +12,7 @@ import { useOutputView, useRoomsNow } from './useOutputs';
 
 export function OutputCanvas({ outputId, variant = 'preview' }: { outputId: string; variant?: CanvasVariant }) {
   const { output, identifying, index } = useOutputView(outputId);
-  const settings = useStore(settingsStore, (s) => s.settings);
+  const settings = useDisplaySettings();
   const timer = useTimer();
   const programme = useLiveProgramme();
   const { rooms, now } = useRoomsNow(output.source.kind === 'room');
@@ -21,13 +20,7 @@ export function OutputCanvas({ outputId, variant = 'preview' }: { outputId: stri
     output,
     identifying,
     index,
-    app: {
-      colours: settings.colours,
-      tickerPosition: settings.tickerPosition,
-      tickerSpeed: settings.tickerSpeed,
-      messageSize: settings.messageSize,
-      warningPulse: settings.warningPulse,
-    },
+    app: settings,
     main: { remaining: timer.remaining, colour: timer.colour, message: timer.message, displayMode: timer.state.displayMode === 'message' ? 'message' : 'timer' },
     programme,
     rooms: rooms.rooms,

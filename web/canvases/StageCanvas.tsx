@@ -2,7 +2,7 @@
 // black, identify, message or timer scene. Every length comes from the
 // canvas box (stageLayout.ts), so previews and full screens match.
 
-import { useRef, type CSSProperties, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { formatTimerClock } from '../formats/timerClock';
 import type { OutputSettings } from '../stores/outputsModel';
 import './canvas.css';
@@ -108,20 +108,39 @@ function SceneLayer({ inputs, scene, box }: { inputs: StageInputs; scene: Return
       </Centred>
     );
   }
-  if (scene === 'message') {
-    const g = messageScreenGeometry(box);
-    return (
-      <Centred style={{ padding: `${g.paddingY}px ${g.paddingX}px` }}>
-        <div
-          data-testid="stage-message"
-          style={{ maxWidth: g.maxWidth, fontSize: g.fontSize, fontWeight: 700, lineHeight: 1.05, overflowWrap: 'anywhere', textWrap: 'balance' } as CSSProperties}
-        >
-          {inputs.message}
-        </div>
-      </Centred>
-    );
-  }
+  if (scene === 'message') return <MessageScreen message={inputs.message} box={box} />;
   return <TimerLayout inputs={inputs} box={box} />;
+}
+
+/**
+ * The full-screen message at its full size, made smaller only when a long
+ * message would not fit inside the padding, so no line is ever cut off.
+ */
+function MessageScreen({ message, box }: { message: string; box: CanvasBox }) {
+  const g = messageScreenGeometry(box);
+  const ref = useRef<HTMLDivElement>(null);
+  const [fit, setFit] = useState(1);
+  useLayoutEffect(() => {
+    setFit(1);
+  }, [message, box.width, box.height]);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const available = box.height - 2 * g.paddingY;
+    const used = el.scrollHeight;
+    if (used > available && fit > 0.2) setFit((f) => Math.max(0.2, f * Math.sqrt(available / used) * 0.98));
+  });
+  return (
+    <Centred style={{ padding: `${g.paddingY}px ${g.paddingX}px` }}>
+      <div
+        ref={ref}
+        data-testid="stage-message"
+        style={{ maxWidth: g.maxWidth, fontSize: g.fontSize * fit, fontWeight: 700, lineHeight: 1.05, overflowWrap: 'anywhere', textWrap: 'balance' } as CSSProperties}
+      >
+        {message}
+      </div>
+    </Centred>
+  );
 }
 
 function TimerLayout({ inputs, box }: { inputs: StageInputs; box: CanvasBox }) {
