@@ -29,7 +29,7 @@ export const NOT_FOUND_TITLE = pageTitle('Page not found');
 export const ERROR_TITLE = pageTitle('Something went wrong');
 
 export const ROUTE_TABLE: readonly RouteEntry[] = [
-  { path: '/', title: 'Tavrelin Live Event Timer', layout: 'shell' },
+  { path: '/', title: 'Tavrelin Live Event Timer', layout: 'shell', page: () => import('../routes/home/HomePage') },
   { path: '/quick-timer', title: pageTitle('Quick Timer Setup'), layout: 'shell' },
   { path: '/live', title: pageTitle('Live Timer Control'), layout: 'shell' },
   { path: '/programmes', title: pageTitle('Programmes'), layout: 'shell' },
@@ -45,8 +45,8 @@ export const ROUTE_TABLE: readonly RouteEntry[] = [
   { path: '/quiz', title: pageTitle('Quiz'), layout: 'shell' },
   { path: '/quiz-display', title: pageTitle('Quiz Display'), layout: 'display' },
   { path: '/collaboration', title: pageTitle('Collaboration'), layout: 'shell' },
-  { path: '/activity', title: pageTitle('Activity'), layout: 'shell' },
+  { path: '/activity', title: pageTitle('Activity'), layout: 'shell', page: () => import('../routes/activity/ActivityPage') },
   { path: '/reports', title: pageTitle('Reports'), layout: 'shell' },
-  { path: '/help', title: pageTitle('Help & FAQ'), layout: 'shell' },
+  { path: '/help', title: pageTitle('Help & FAQ'), layout: 'shell', page: () => import('../routes/help/HelpPage') },
   { path: '/settings', title: pageTitle('Settings'), layout: 'shell' },
 ];
