@@ -114,6 +114,8 @@ async function main() {
     const { context, pages } = await openPages(browser, 2);
     const [a, b] = pages;
     await startQuickTimer(a, server.origin, 60);
+    // The window being measured is the one in front, as an operator's console is.
+    await a.bringToFront();
 
     const flips = await measureFlips(a);
     console.log(summary('(a) digit flip after the second boundary, DOM', flips.dom));
@@ -121,6 +123,7 @@ async function main() {
 
     await b.goto(`${server.origin}/live`);
     await b.getByTestId('countdown').waitFor();
+    await b.bringToFront();
     const cross = await measureCrossWindow(a, b);
     console.log(summary('(b) change in one window shown in another', cross));
     await context.close();
