@@ -1,20 +1,10 @@
 import { readFileSync } from 'node:fs';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium, openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openPages, SCREENSHOT_DIR } from './harness';
+import { browserSuite } from './suite';
 
-let server: StaticServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 const countdown = (page: Page) => page.getByTestId('countdown');
 const clockSeconds = async (page: Page) => {
@@ -26,22 +16,22 @@ const storedTimer = (page: Page) => page.evaluate(() => JSON.parse(localStorage.
 
 describe('quick timer', () => {
   it('a second window follows start, pause, adjust and reset', async () => {
-    const { context, pages } = await openPages(browser, 2);
+    const { context, pages } = await openPages(suite.browser, 2);
     const [a, b] = pages;
-    await a.goto(`${server.origin}/quick-timer`);
-    await b.goto(`${server.origin}/`);
+    await a.goto(`${suite.origin}/quick-timer`);
+    await b.goto(`${suite.origin}/`);
     await b.getByRole('link', { name: 'Start Quick Timer' }).waitFor();
 
     await a.getByRole('button', { name: '10 min', exact: true }).click();
     expect(await a.getByTestId('setup-duration').innerText()).toBe('10:00');
     await a.getByRole('button', { name: 'Start Timer' }).click();
-    await a.waitForURL(`${server.origin}/live`);
+    await a.waitForURL(`${suite.origin}/live`);
 
     // Home in the other window offers the way back, and its sidebar shows the live timer.
     await b.getByRole('link', { name: 'Return to Live Timer' }).waitFor();
     await b.getByTestId('live-indicator').getByText('Live Timer').waitFor();
     await b.getByRole('link', { name: 'Return to Timer' }).click();
-    await b.waitForURL(`${server.origin}/live`);
+    await b.waitForURL(`${suite.origin}/live`);
     expect(await b.getByTestId('live-indicator').count()).toBe(0);
     expect(await b.getByTestId('live-badge').innerText()).toMatch(/live/i);
     expect(await clockSeconds(b)).toBeGreaterThan(590);
@@ -56,11 +46,11 @@ describe('quick timer', () => {
     await expect.poll(() => clockSeconds(b)).toBe(paused + 300);
 
     await b.getByRole('button', { name: 'Reset' }).click();
-    await a.waitForURL(`${server.origin}/quick-timer`);
-    await b.waitForURL(`${server.origin}/quick-timer`);
+    await a.waitForURL(`${suite.origin}/quick-timer`);
+    await b.waitForURL(`${suite.origin}/quick-timer`);
     expect(await a.getByTestId('setup-duration').innerText()).toBe('10:00');
 
-    await a.goto(`${server.origin}/activity`);
+    await a.goto(`${suite.origin}/activity`);
     const rows = a.getByRole('list', { name: 'Activity entries' }).getByRole('listitem');
     await rows.first().waitFor();
     expect(await rows.allInnerTexts()).toEqual([
@@ -73,14 +63,14 @@ describe('quick timer', () => {
   });
 
   it('a reload during a running countdown resumes it with the right time', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
-    await page.goto(`${server.origin}/quick-timer`);
+    await page.goto(`${suite.origin}/quick-timer`);
     await page.getByLabel('Custom', { exact: true }).fill('2:30');
     await page.keyboard.press('Enter');
     expect(await page.getByTestId('setup-duration').innerText()).toBe('02:30');
     await page.getByRole('button', { name: 'Start Timer' }).click();
-    await page.waitForURL(`${server.origin}/live`);
+    await page.waitForURL(`${suite.origin}/live`);
     const before = await storedTimer(page);
 
     await page.waitForTimeout(1200);
@@ -96,11 +86,11 @@ describe('quick timer', () => {
   });
 
   it('the setup page guards a running timer and ends it only after confirmation', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
-    await page.goto(`${server.origin}/quick-timer`);
+    await page.goto(`${suite.origin}/quick-timer`);
     await page.getByRole('button', { name: 'Start Timer' }).click();
-    await page.waitForURL(`${server.origin}/live`);
+    await page.waitForURL(`${suite.origin}/live`);
     await page.getByRole('button', { name: 'Setup' }).click();
     await page.getByText('A Quick Timer is already running.').waitFor();
     await page.getByRole('button', { name: 'End Current Timer' }).click();
@@ -116,9 +106,9 @@ describe('quick timer', () => {
 
 describe('activity export', () => {
   it('downloads the filtered log as CSV, newest first', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
-    await page.goto(`${server.origin}/activity`);
+    await page.goto(`${suite.origin}/activity`);
     await page.getByText('No matching activity yet').waitFor();
     expect(await page.getByRole('button', { name: 'Export CSV' }).isDisabled()).toBe(true);
     await page.evaluate(() => {
@@ -157,18 +147,18 @@ describe('activity export', () => {
 describe('screens', () => {
   for (const theme of ['light', 'dark'] as const) {
     it(`look right in ${theme} mode`, async () => {
-      const { context, pages } = await openPages(browser);
+      const { context, pages } = await openPages(suite.browser);
       const [page] = pages;
       await page.addInitScript((t) => localStorage.setItem('tavrelin.theme.v1', t), theme);
-      await page.goto(`${server.origin}/`);
+      await page.goto(`${suite.origin}/`);
       await page.getByRole('heading', { name: 'Tavrelin', exact: true }).waitFor();
       await page.screenshot({ path: `${SCREENSHOT_DIR}/home-${theme}.png` });
 
-      await page.goto(`${server.origin}/help`);
+      await page.goto(`${suite.origin}/help`);
       await page.getByRole('button', { name: /Start a quick timer/ }).click();
       await page.screenshot({ path: `${SCREENSHOT_DIR}/help-${theme}.png`, fullPage: true });
 
-      await page.goto(`${server.origin}/quick-timer`);
+      await page.goto(`${suite.origin}/quick-timer`);
       await page.getByRole('button', { name: '20 min', exact: true }).click();
       await page.screenshot({ path: `${SCREENSHOT_DIR}/quick-timer-${theme}.png` });
       await page.getByRole('button', { name: 'Start Timer' }).click();
@@ -178,7 +168,7 @@ describe('screens', () => {
       await page.getByTestId('countdown').and(page.locator('[data-colour="amber"]')).waitFor();
       await page.screenshot({ path: `${SCREENSHOT_DIR}/live-${theme}.png` });
 
-      await page.goto(`${server.origin}/activity`);
+      await page.goto(`${suite.origin}/activity`);
       await page.getByRole('list', { name: 'Activity entries' }).waitFor();
       await page.screenshot({ path: `${SCREENSHOT_DIR}/activity-${theme}.png` });
       await context.close();

@@ -5,8 +5,9 @@ import { useSettings } from '../../stores/settings';
 import { timerActions, type TimerActions } from '../../stores/timer';
 import type { WarningColours } from '../../stores/timerRules';
 import { useTimer, useTimerState } from '../../stores/useTimer';
-import { Button, Card, Dialog, Page, cx } from '../../ui';
+import { Button, Card, Page, cx } from '../../ui';
 import { CountdownDigits } from './CountdownDigits';
+import { EndTimerDialog } from './EndTimerDialog';
 import { QuickMessages } from './QuickMessages';
 
 const ADJUST_MINUTES = [1, 5, 10, 20] as const;
@@ -92,26 +93,14 @@ export default function LiveTimerPage() {
         </aside>
       </div>
 
-      <Dialog
+      <EndTimerDialog
         open={confirmingEnd}
-        alert
-        title="End current timer?"
         description="This will stop the current timer. You will need to start a new timer to begin timing again."
-        onDismiss={() => setConfirmingEnd(false)}
-        footer={
-          <>
-            <Button onClick={() => setConfirmingEnd(false)}>Keep Timer Running</Button>
-            <Button
-              variant="danger"
-              onClick={() => {
-                setConfirmingEnd(false);
-                actions.end();
-              }}
-            >
-              End Timer
-            </Button>
-          </>
-        }
+        onKeep={() => setConfirmingEnd(false)}
+        onEnd={() => {
+          setConfirmingEnd(false);
+          actions.end();
+        }}
       />
     </Page>
   );

@@ -5,7 +5,8 @@ import { formatTimerClock } from '../../formats/timerClock';
 import { useSettings } from '../../stores/settings';
 import { timerActions } from '../../stores/timer';
 import { useTimerState } from '../../stores/useTimer';
-import { Button, buttonClasses, Card, Dialog, Icon, Page, TextInput, cx } from '../../ui';
+import { Button, buttonClasses, Card, Icon, Page, TextInput, cx } from '../../ui';
+import { EndTimerDialog } from '../live/EndTimerDialog';
 
 const PRESET_MINUTES = [5, 10, 15, 20, 30, 45, 60] as const;
 
@@ -156,26 +157,14 @@ function TimerActive() {
           End Current Timer
         </Button>
       </div>
-      <Dialog
+      <EndTimerDialog
         open={confirming}
-        alert
-        title="End current timer?"
         description="This will stop the active timer. You can then set up and start a new Quick Timer."
-        onDismiss={() => setConfirming(false)}
-        footer={
-          <>
-            <Button onClick={() => setConfirming(false)}>Keep Timer Running</Button>
-            <Button
-              variant="danger"
-              onClick={() => {
-                timerActions.end();
-                setConfirming(false);
-              }}
-            >
-              End Timer
-            </Button>
-          </>
-        }
+        onKeep={() => setConfirming(false)}
+        onEnd={() => {
+          timerActions.end();
+          setConfirming(false);
+        }}
       />
     </Card>
   );
