@@ -116,10 +116,8 @@ export interface WarningColours {
   red: string;
 }
 
-export const DEFAULT_WARNING_COLOURS: Readonly<WarningColours> = Object.freeze({ green: '#22c55e', amber: '#f59e0b', red: '#ef4444' });
-
 /** The colour to paint and whether the digits pulse; `warningPulse` off stops every pulse. */
-export function timerColourStyle(colour: TimerColour, colours: WarningColours = DEFAULT_WARNING_COLOURS, warningPulse = true): { color: string; pulse: boolean } {
+export function timerColourStyle(colour: TimerColour, colours: WarningColours, warningPulse: boolean): { color: string; pulse: boolean } {
   switch (colour) {
     case 'green':
       return { color: colours.green, pulse: false };
