@@ -48,5 +48,5 @@ export const ROUTE_TABLE: readonly RouteEntry[] = [
   { path: '/activity', title: pageTitle('Activity'), layout: 'shell', page: () => import('../routes/activity/ActivityPage') },
   { path: '/reports', title: pageTitle('Reports'), layout: 'shell' },
   { path: '/help', title: pageTitle('Help & FAQ'), layout: 'shell', page: () => import('../routes/help/HelpPage') },
-  { path: '/settings', title: pageTitle('Settings'), layout: 'shell' },
+  { path: '/settings', title: pageTitle('Settings'), layout: 'shell', page: () => import('../routes/settings/SettingsPage') },
 ];
