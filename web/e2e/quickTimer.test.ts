@@ -62,6 +62,32 @@ describe('quick timer', () => {
     await context.close();
   });
 
+  it('starts from the default in the settings only until the timer is first used', async () => {
+    const { context, pages } = await openPages(suite.browser);
+    const [page] = pages;
+    await page.goto(`${suite.origin}/`);
+    await page.evaluate(() =>
+      localStorage.setItem('tavrelin.settings.v1', JSON.stringify({ revision: 3, updatedAt: 1000, settings: { defaultQuickTimerSeconds: 420 } })),
+    );
+    await page.goto(`${suite.origin}/quick-timer`);
+    await expect.poll(() => page.getByTestId('setup-duration').innerText()).toBe('07:00');
+    await page.getByRole('button', { name: 'Increase one minute' }).click();
+    await page.getByRole('button', { name: 'Decrease one minute' }).click();
+    await page.getByRole('button', { name: 'Decrease one minute' }).click();
+    expect(await page.getByTestId('setup-duration').innerText()).toBe('06:00');
+    await page.evaluate(() =>
+      localStorage.setItem('tavrelin.settings.v1', JSON.stringify({ revision: 9, updatedAt: 2000, settings: { defaultQuickTimerSeconds: 1800 } })),
+    );
+    await page.reload();
+    await page.getByTestId('setup-duration').waitFor();
+    await page.waitForTimeout(300);
+    expect(await page.getByTestId('setup-duration').innerText()).toBe('06:00');
+    // One minute is the floor.
+    for (let i = 0; i < 6; i += 1) await page.getByRole('button', { name: 'Decrease one minute' }).click();
+    expect(await page.getByTestId('setup-duration').innerText()).toBe('01:00');
+    await context.close();
+  });
+
   it('a reload during a running countdown resumes it with the right time', async () => {
     const { context, pages } = await openPages(suite.browser);
     const [page] = pages;

@@ -6,6 +6,7 @@
 
 import { formatTimerClock } from '../formats/timerClock';
 import { timerActivity, type ActivityDraft } from './activityEntries';
+import type { WarningColours } from './settingsModel';
 
 export type TimerDisplayMode = 'timer' | 'message';
 export type TimerWarningMode = 'automatic' | 'custom';
@@ -110,11 +111,7 @@ export function timerColour(state: TimerState, now: number = Date.now()): TimerC
   return colourForRemaining(remainingSeconds(state, now), warningThresholds(state));
 }
 
-export interface WarningColours {
-  green: string;
-  amber: string;
-  red: string;
-}
+export type { WarningColours };
 
 /** The colour to paint and whether the digits pulse; `warningPulse` off stops every pulse. */
 export function timerColourStyle(colour: TimerColour, colours: WarningColours, warningPulse: boolean): { color: string; pulse: boolean } {
