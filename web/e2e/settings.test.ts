@@ -136,4 +136,53 @@ describe('settings page', () => {
     expect(keys).toContain('other.key');
     await context.close();
   });
+
+  it('resizes an uploaded logo to a JPEG in the browser, and refuses other image types', async () => {
+    const { context, pages } = await openPages(suite.browser);
+    const [page] = pages;
+    await openSettings(page);
+    const png = await page.evaluate(async () => {
+      const canvas = new OffscreenCanvas(1280, 480);
+      const ctx = canvas.getContext('2d')!;
+      ctx.fillStyle = '#1d4ed8';
+      ctx.fillRect(0, 0, 640, 480);
+      const blob = await canvas.convertToBlob({ type: 'image/png' });
+      return Array.from(new Uint8Array(await blob.arrayBuffer()));
+    });
+    const input = page.getByTestId('logo-file');
+    await input.setInputFiles({ name: 'logo.png', mimeType: 'image/png', buffer: Buffer.from(png) });
+    await page.getByText('Report preview: Tavrelin with your logo.').waitFor();
+    const logo = (await storedSettings(page)).settings.organisationLogoDataUrl as string;
+    expect(logo.startsWith('data:image/jpeg;base64,')).toBe(true);
+    const size = await page.evaluate(async (url) => {
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      return [img.naturalWidth, img.naturalHeight];
+    }, logo);
+    expect(size).toEqual([640, 240]);
+    await page.getByRole('button', { name: 'Replace logo' }).waitFor();
+
+    await input.setInputFiles({ name: 'logo.gif', mimeType: 'image/gif', buffer: Buffer.from('GIF89a') });
+    await page.getByText('Use a PNG, JPEG or WebP image.').waitFor();
+    await input.setInputFiles({ name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('not a png') });
+    await page.getByText('Tavrelin could not read that image.').waitFor();
+    expect((await storedSettings(page)).settings.organisationLogoDataUrl).toBe(logo);
+
+    await page.getByRole('button', { name: 'Remove' }).click();
+    await page.getByText('Report preview: Tavrelin without a logo.').waitFor();
+    expect((await storedSettings(page)).settings.organisationLogoDataUrl).toBeNull();
+    await context.close();
+  });
+
+  it('does not offer clearing local data while a quick timer runs', async () => {
+    const { context, pages } = await openPages(suite.browser);
+    const [page] = pages;
+    await page.goto(`${suite.origin}/quick-timer`);
+    await page.getByRole('button', { name: 'Start Timer' }).click();
+    await page.getByRole('link', { name: 'Settings' }).click();
+    await page.getByText('End the active session before clearing Tavrelin data.').waitFor();
+    expect(await page.getByRole('button', { name: 'Clear local data' }).count()).toBe(0);
+    await context.close();
+  });
 });
