@@ -41,7 +41,7 @@ export const ROUTE_TABLE: readonly RouteEntry[] = [
   { path: '/rooms', title: pageTitle('Rooms'), layout: 'shell' },
   { path: '/room-display', title: pageTitle('Room Display'), layout: 'display', page: () => import('../routes/room-display/RoomDisplayPage') },
   { path: '/display', title: pageTitle('Stage Display'), layout: 'display', page: () => import('../routes/display/DisplayPage') },
-  { path: '/outputs', title: 'Outputs — Tavrelin Output Manager', layout: 'shell' },
+  { path: '/outputs', title: 'Outputs — Tavrelin Output Manager', layout: 'shell', page: () => import('../routes/outputs/OutputsPage') },
   { path: '/quiz', title: pageTitle('Quiz'), layout: 'shell' },
   { path: '/quiz-display', title: pageTitle('Quiz Display'), layout: 'display' },
   { path: '/collaboration', title: pageTitle('Collaboration'), layout: 'shell' },
