@@ -38,7 +38,7 @@ export const ROUTE_TABLE: readonly RouteEntry[] = [
   { path: '/programmes/$programmeId/live', title: pageTitle('Live Programme'), layout: 'shell' },
   { path: '/templates', title: pageTitle('Templates'), layout: 'shell' },
   { path: '/templates/$templateId', title: pageTitle('Template Builder'), layout: 'shell' },
-  { path: '/rooms', title: pageTitle('Rooms'), layout: 'shell' },
+  { path: '/rooms', title: pageTitle('Rooms'), layout: 'shell', page: () => import('../routes/rooms/RoomsPage') },
   { path: '/room-display', title: pageTitle('Room Display'), layout: 'display', page: () => import('../routes/room-display/RoomDisplayPage') },
   { path: '/display', title: pageTitle('Stage Display'), layout: 'display', page: () => import('../routes/display/DisplayPage') },
   { path: '/outputs', title: 'Outputs — Tavrelin Output Manager', layout: 'shell', page: () => import('../routes/outputs/OutputsPage') },
