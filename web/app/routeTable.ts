@@ -30,8 +30,8 @@ export const ERROR_TITLE = pageTitle('Something went wrong');
 
 export const ROUTE_TABLE: readonly RouteEntry[] = [
   { path: '/', title: 'Tavrelin Live Event Timer', layout: 'shell', page: () => import('../routes/home/HomePage') },
-  { path: '/quick-timer', title: pageTitle('Quick Timer Setup'), layout: 'shell' },
-  { path: '/live', title: pageTitle('Live Timer Control'), layout: 'shell' },
+  { path: '/quick-timer', title: pageTitle('Quick Timer Setup'), layout: 'shell', page: () => import('../routes/quick-timer/QuickTimerPage') },
+  { path: '/live', title: pageTitle('Live Timer Control'), layout: 'shell', page: () => import('../routes/live/LiveTimerPage') },
   { path: '/programmes', title: pageTitle('Programmes'), layout: 'shell' },
   { path: '/programmes/$programmeId', title: pageTitle('Programme Builder'), layout: 'shell' },
   { path: '/programmes/$programmeId/start', title: pageTitle('Pre-Live Check'), layout: 'shell' },
