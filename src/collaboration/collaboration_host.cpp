@@ -49,7 +49,28 @@ nlohmann::ordered_json build_descriptor(const RoomState& room, const std::string
 
 CollaborationHost::CollaborationHost(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
 
-CollaborationHost::~CollaborationHost() { stop_room(); }
+CollaborationHost::~CollaborationHost() {
+  stop_room();
+  std::lock_guard<std::mutex> lock(retiring_mutex_);
+  for (auto& retiring : retiring_) retiring.thread.join();
+}
+
+void CollaborationHost::retire(std::unique_ptr<RunningRoom> room) {
+  std::lock_guard<std::mutex> lock(retiring_mutex_);
+  std::erase_if(retiring_, [](Retiring& retiring) {
+    if (!retiring.finished->load()) return false;
+    retiring.thread.join();
+    return true;
+  });
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([room = std::move(room), finished]() mutable {
+    room->server->shutdown();
+    room->state->events.close();
+    room.reset();
+    finished->store(true);
+  });
+  retiring_.push_back(Retiring{std::move(thread), std::move(finished)});
+}
 
 HostAnswer CollaborationHost::start_room() {
   std::optional<nlohmann::ordered_json> existing;
@@ -79,7 +100,7 @@ HostAnswer CollaborationHost::start_room() {
 
   // A start that ran at the same time may have stored its room first: keep
   // that one, so every caller holds the descriptor of the room that runs.
-  std::unique_ptr<RunningRoom> discarded;
+  std::unique_ptr<RunningRoom> discarded;  // shut down when this returns
   nlohmann::ordered_json answer;
   if (!with_lock(mutex_, [&] {
         if (room_) {
@@ -107,9 +128,10 @@ HostAnswer CollaborationHost::stop_room() {
   std::unique_ptr<RunningRoom> stopping;
   if (!with_lock(mutex_, [&] { stopping = std::move(room_); })) return HostAnswer::failure(kRoomLockUnavailable);
   if (stopping) {
-    // The server's shutdown waits for its connections; done outside the lock.
-    stopping->server->shutdown();
-    stopping->state->events.close();
+    // The port is released now; closing the open connections may wait for
+    // their peers, so it finishes in the background.
+    stopping->server->stop_accepting();
+    retire(std::move(stopping));
   }
   return HostAnswer::success();
 }
@@ -158,6 +180,14 @@ std::shared_ptr<RoomState> CollaborationHost::room_state() {
     if (room_) state = room_->state;
   });
   return state;
+}
+
+std::size_t CollaborationHost::open_connections() {
+  std::size_t count = 0;
+  with_lock(mutex_, [&] {
+    if (room_) count = room_->server->open_connections();
+  });
+  return count;
 }
 
 }  // namespace tavrelin::collaboration

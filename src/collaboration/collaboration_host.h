@@ -2,10 +2,13 @@
 // The process's one collaboration host: at most one running local room,
 // behind one lock. The native commands reach the room only through here.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -59,11 +62,23 @@ class CollaborationHost {
 
   // The running room's shared state, or null (for fixtures and tests).
   std::shared_ptr<RoomState> room_state();
+  // HTTP and WebSocket connections the running room holds open.
+  std::size_t open_connections();
 
  private:
+  // Finishes a stopped room's graceful shutdown off the caller's thread.
+  void retire(std::unique_ptr<RunningRoom> room);
+
   std::shared_ptr<const Clock> clock_;
   std::mutex mutex_;
   std::unique_ptr<RunningRoom> room_;
+
+  struct Retiring {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  std::mutex retiring_mutex_;
+  std::vector<Retiring> retiring_;
 };
 
 // The address other devices on the network reach this computer by: the

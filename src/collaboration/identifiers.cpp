@@ -62,17 +62,23 @@ UuidBytes random_uuid() {
   return bytes;
 }
 
-std::string token() {
+namespace {
+std::string hex_text(const UuidBytes& bytes, bool hyphenated) {
   static constexpr char kHex[] = "0123456789abcdef";
-  const UuidBytes bytes = random_uuid();
   std::string text;
-  text.reserve(32);
-  for (std::uint8_t b : bytes) {
-    text.push_back(kHex[b >> 4]);
-    text.push_back(kHex[b & 0x0F]);
+  text.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (hyphenated && (i == 4 || i == 6 || i == 8 || i == 10)) text.push_back('-');
+    text.push_back(kHex[bytes[i] >> 4]);
+    text.push_back(kHex[bytes[i] & 0x0F]);
   }
   return text;
 }
+}  // namespace
+
+std::string uuid_text(const UuidBytes& uuid) { return hex_text(uuid, true); }
+
+std::string token() { return hex_text(random_uuid(), false); }
 
 std::string pin_from_uuid(const UuidBytes& uuid) {
   const std::uint32_t number = (static_cast<std::uint32_t>(uuid[0]) << 24) | (static_cast<std::uint32_t>(uuid[1]) << 16) |

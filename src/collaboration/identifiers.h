@@ -14,6 +14,9 @@ using UuidBytes = std::array<std::uint8_t, 16>;
 // A fresh version 4 UUID from the operating system's secure random source.
 UuidBytes random_uuid();
 
+// The hyphenated 8-4-4-4-12 form in lowercase.
+std::string uuid_text(const UuidBytes& uuid);
+
 // 32 lowercase hexadecimal digits, no hyphens: the room's session id and
 // every join token.
 std::string token();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -33,7 +34,7 @@ namespace {
 constexpr auto kRequestTimeout = std::chrono::seconds(30);
 constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
-constexpr auto kShutdownGrace = std::chrono::seconds(3);
+constexpr auto kShutdownGrace = std::chrono::seconds(1);
 // The transport refuses messages beyond this; the room ignores any text over
 // 32,768 bytes long before that.
 constexpr std::size_t kMaxMessageBytes = 64 * 1024;
@@ -360,6 +361,23 @@ void RoomServer::start(std::shared_ptr<RoomState> room) {
                  ignore_outcome);
   auto* impl = impl_.get();
   for (unsigned i = 0; i < impl_->thread_count; ++i) impl_->threads.emplace_back([impl] { impl->io.run(); });
+}
+
+void RoomServer::stop_accepting() {
+  if (!impl_->started || impl_->stopped) {
+    error_code ignored;
+    impl_->acceptor.close(ignored);
+    return;
+  }
+  auto closed = std::make_shared<std::promise<void>>();
+  auto done = closed->get_future();
+  auto* impl = impl_.get();
+  asio::post(impl->acceptor.get_executor(), [impl, closed] {
+    error_code ignored;
+    impl->acceptor.close(ignored);
+    closed->set_value();
+  });
+  done.wait_for(kShutdownGrace);
 }
 
 void RoomServer::shutdown() {

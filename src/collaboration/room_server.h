@@ -25,6 +25,9 @@ class RoomServer {
   std::uint16_t port() const;
   // Starts accepting connections for `room`.
   void start(std::shared_ptr<RoomState> room);
+  // Closes the listener at once, so the port finds no listener; open
+  // connections go on until shutdown().
+  void stop_accepting();
   // Graceful shutdown: stop accepting, close open connections (WebSocket
   // sessions get a "going away" close), wait briefly for them, join the
   // threads. Safe to call more than once.
