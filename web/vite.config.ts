@@ -1,4 +1,23 @@
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
+
+// One version for the whole application: the CMake project version (the
+// native host writes the same value into crash reports), falling back to the
+// web package version when the CMake file is not there.
+function appVersion(): string {
+  try {
+    const cmake = readFileSync(resolve(__dirname, '..', 'CMakeLists.txt'), 'utf8');
+    const match = /project\(\s*Tavrelin\s+VERSION\s+([0-9][0-9A-Za-z.+-]*)/.exec(cmake);
+    if (match) return match[1];
+  } catch {
+    /* fall through */
+  }
+  const pkg = JSON.parse(readFileSync(resolve(__dirname, 'package.json'), 'utf8')) as { version: string };
+  return pkg.version;
+}
+
+export const APP_VERSION_DEFINE = { __TAVRELIN_VERSION__: JSON.stringify(appVersion()) };
 
 // The desktop host embeds the built files and runs them in Chromium 102, so the
 // bundle must not use anything newer than that engine understands.
@@ -6,12 +25,21 @@ export default defineConfig({
   root: '.',
   publicDir: 'public',
   esbuild: { jsx: 'automatic' },
+  define: APP_VERSION_DEFINE,
   build: {
     target: 'chrome102',
+    cssTarget: 'chrome102',
     outDir: 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
     sourcemap: false,
+    rollupOptions: {
+      onwarn(warning, warn) {
+        // React libraries mark their modules "use client"; meaningless in a client-only bundle.
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
+    },
   },
   server: { host: '127.0.0.1' },
   preview: { host: '127.0.0.1' },

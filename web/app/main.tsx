@@ -1,4 +1,24 @@
+// Entry of the web UI in every window: migrate legacy storage keys before any
+// store is used, apply the theme, then start the router.
+
+import '../ui/theme.css';
+import { RouterProvider } from '@tanstack/react-router';
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { migrateLegacyKeys } from '../stores/storage';
+import { startTheme } from '../stores/theme';
+import { createAppRouter } from './router';
+
+migrateLegacyKeys();
+startTheme();
+
+const router = createAppRouter();
 
 const root = document.getElementById('root');
-if (root) createRoot(root).render(<p>Tavrelin</p>);
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <RouterProvider router={router} />
+    </StrictMode>,
+  );
+}

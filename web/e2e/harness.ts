@@ -63,9 +63,31 @@ export async function launchChromium(): Promise<Browser> {
   return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
 }
 
+export interface OpenPagesOptions {
+  /**
+   * Let the guided tour open on first start. Off by default: a fresh profile
+   * would otherwise show the tour over every page under test.
+   */
+  showTour?: boolean;
+}
+
 /** A fresh profile (own local storage) with one or more pages on the same origin. */
-export async function openPages(browser: Browser, count = 1, viewport = { width: 1280, height: 800 }): Promise<{ context: BrowserContext; pages: Page[] }> {
-  const context = await browser.newContext({ viewport, locale: 'en-GB', timezoneId: 'Europe/London' });
+export async function openPages(
+  browser: Browser,
+  count = 1,
+  viewport = { width: 1280, height: 800 },
+  options: OpenPagesOptions = {},
+): Promise<{ context: BrowserContext; pages: Page[] }> {
+  const context = await browser.newContext({ viewport, locale: 'en-GB', timezoneId: 'Europe/London', acceptDownloads: true });
+  if (!options.showTour) {
+    await context.addInitScript(() => {
+      try {
+        if (window.localStorage.getItem('tavrelin.tour.v1') === null) window.localStorage.setItem('tavrelin.tour.v1', 'complete');
+      } catch {
+        /* no storage on this page */
+      }
+    });
+  }
   const pages: Page[] = [];
   for (let i = 0; i < count; i += 1) pages.push(await context.newPage());
   return { context, pages };
@@ -73,3 +95,24 @@ export async function openPages(browser: Browser, count = 1, viewport = { width:
 
 /** Where tests may leave screenshots for a person to look at. */
 export const SCREENSHOT_DIR = resolve(__dirname, '..', 'test-results', 'screenshots');
+
+/** Marks the guided tour as seen in this context, so it does not cover the page under test. */
+export async function skipTour(context: BrowserContext): Promise<void> {
+  await context.addInitScript(() => {
+    try {
+      if (!sessionStorage.getItem('tavrelin.test.tour-set')) {
+        localStorage.setItem('tavrelin.tour.v1', 'complete');
+        sessionStorage.setItem('tavrelin.test.tour-set', '1');
+      }
+    } catch {
+      /* storage unavailable */
+    }
+  });
+}
+
+/** Like openPages, with the guided tour already seen. */
+export async function openAppPages(browser: Browser, count = 1): Promise<{ context: BrowserContext; pages: Page[] }> {
+  const opened = await openPages(browser, count);
+  await skipTour(opened.context);
+  return opened;
+}

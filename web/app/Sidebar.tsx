@@ -1,0 +1,82 @@
+import { Link, useRouterState } from '@tanstack/react-router';
+import { useStore } from '../stores/createStore';
+import { cx, Icon, IconButton } from '../ui';
+import { isNavItemActive, NAV_ITEMS } from './navigation';
+import { SIDEBAR_STATUS } from './shellSlots';
+import { setSidebarCollapsed, sidebarCollapsedStore } from './sidebarState';
+import { APP_VERSION } from './version';
+
+export function Sidebar() {
+  const collapsed = useStore(sidebarCollapsedStore);
+  const pathname = useRouterState({ select: (state) => state.location.pathname });
+
+  return (
+    <aside
+      className={cx(
+        'flex h-full shrink-0 flex-col border-r border-line bg-surface transition-[width] duration-150',
+        collapsed ? 'w-[68px]' : 'w-[232px]',
+      )}
+      aria-label="Sidebar"
+    >
+      <div className={cx('flex h-16 items-center border-b border-line', collapsed ? 'justify-center px-2' : 'justify-between pl-5 pr-3')}>
+        {!collapsed && (
+          <Link to="/" className="flex items-center gap-2.5 rounded-md focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus">
+            <BrandMark />
+            <span className="text-[15px] font-semibold tracking-tight text-fg">Tavrelin</span>
+          </Link>
+        )}
+        <IconButton
+          size="sm"
+          label={collapsed ? 'Expand sidebar' : 'Collapse sidebar'}
+          icon={collapsed ? 'chevron-right' : 'chevron-left'}
+          aria-expanded={!collapsed}
+          onClick={() => setSidebarCollapsed(!collapsed)}
+        />
+      </div>
+
+      <nav aria-label="Main" className="flex-1 overflow-y-auto px-3 py-3">
+        <ul className="space-y-0.5">
+          {NAV_ITEMS.map((item) => {
+            const active = isNavItemActive(pathname, item.to);
+            return (
+              <li key={item.to}>
+                <Link
+                  to={item.to}
+                  data-tour={item.tour}
+                  aria-current={active ? 'page' : undefined}
+                  title={collapsed ? item.label : undefined}
+                  aria-label={collapsed ? item.label : undefined}
+                  className={cx(
+                    'flex h-9 items-center gap-3 rounded-md text-sm font-medium transition-colors',
+                    'focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-[-2px] focus-visible:outline-focus',
+                    collapsed ? 'justify-center px-0' : 'px-3',
+                    active ? 'bg-accent-soft text-accent-text' : 'text-fg-muted hover:bg-surface-2 hover:text-fg',
+                  )}
+                >
+                  <Icon name={item.icon} size={18} className="shrink-0" />
+                  {!collapsed && <span className="truncate">{item.label}</span>}
+                </Link>
+              </li>
+            );
+          })}
+        </ul>
+      </nav>
+
+      {SIDEBAR_STATUS.map((Status, index) => (
+        <Status key={index} collapsed={collapsed} />
+      ))}
+
+      <footer className={cx('border-t border-line py-3 text-xs text-fg-subtle', collapsed ? 'text-center' : 'px-5')}>
+        {collapsed ? `v${APP_VERSION}` : `Tavrelin ${APP_VERSION}`}
+      </footer>
+    </aside>
+  );
+}
+
+function BrandMark() {
+  return (
+    <span aria-hidden="true" className="flex h-7 w-7 items-center justify-center rounded-lg bg-accent text-accent-fg shadow-card">
+      <Icon name="timer" size={16} />
+    </span>
+  );
+}

@@ -1,0 +1,53 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser } from 'playwright-core';
+import { launchChromium, openAppPages as openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+
+let server: StaticServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+describe('app shell', () => {
+  it('shows the 404 page inside the shell for an unknown or unbuilt address', async () => {
+    const { context, pages } = await openPages(browser);
+    const [page] = pages;
+    await page.goto(`${server.origin}/no-such-page`);
+    await page.getByRole('heading', { name: 'Page not found' }).waitFor();
+    expect(await page.getByText("The page you're looking for doesn't exist or has been moved.").isVisible()).toBe(true);
+    expect(await page.title()).toBe('Page not found — Tavrelin');
+    const nav = page.getByRole('navigation', { name: 'Main' });
+    expect(await nav.getByRole('link').allInnerTexts()).toEqual([
+      'Home', 'Quick Timer', 'Rooms', 'Quiz', 'Programmes', 'Templates', 'Collaboration', 'Outputs', 'Activity', 'Reports', 'Help & FAQ', 'Settings',
+    ]);
+    expect(await nav.locator('[data-tour="programmes"]').getAttribute('href')).toBe('/programmes');
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/not-found-light.png` });
+
+    await page.getByRole('link', { name: 'Go home' }).click();
+    await page.waitForURL(`${server.origin}/`);
+    expect(await nav.locator('[data-tour="home"]').getAttribute('aria-current')).toBe('page');
+    await context.close();
+  });
+
+  it('keeps the sidebar collapsed after a reload and shows the short version', async () => {
+    const { context, pages } = await openPages(browser);
+    const [page] = pages;
+    await page.goto(`${server.origin}/activity`);
+    await page.getByRole('button', { name: 'Collapse sidebar' }).click();
+    expect(await page.evaluate(() => localStorage.getItem('tavrelin.sidebar.collapsed'))).toBe('true');
+    await page.reload();
+    await page.getByRole('button', { name: 'Expand sidebar' }).waitFor();
+    expect(await page.getByText(/^v\d+\.\d+\.\d+/).isVisible()).toBe(true);
+    await page.getByRole('button', { name: 'Expand sidebar' }).click();
+    expect(await page.getByText(/^Tavrelin \d+\.\d+\.\d+/).isVisible()).toBe(true);
+    expect(await page.evaluate(() => localStorage.getItem('tavrelin.sidebar.collapsed'))).toBe('false');
+    await context.close();
+  });
+});
