@@ -42,10 +42,14 @@ class RoomTest : public ::testing::Test {
     return "/ws/" + state->token_of(role) + "?pin=" + pin;
   }
 
+  // Opens a session and waits until the room relays to it: the upgrade
+  // completes before the session subscribes to the room's messages.
   std::unique_ptr<Peer> join(const std::string& role) {
+    const std::size_t listening = state->events.subscriber_count();
     unsigned status = 0;
     auto peer = Peer::open(port, socket_target(role, state->pin), &status);
     EXPECT_EQ(status, 101u) << role;
+    EXPECT_TRUE(eventually([&] { return state->events.subscriber_count() > listening; })) << role;
     return peer;
   }
 
@@ -267,6 +271,7 @@ TEST_F(RoomTest, OversizedFramesAreIgnoredBeforeTheRateLimit) {
   // The room reads the close after the 31st frame, so once the close is
   // answered the 31st has been dealt with.
   media->close();
+  ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() == 1; }));
 
   clock->advance(std::chrono::milliseconds(10001));
   auto media_again = join("media");
@@ -413,7 +418,7 @@ TEST_F(RoomTest, ChurnLeavesNoConnectionOrSubscriptionBehind) {
                 400u);
       continue;
     }
-    auto peer = join(i % 2 ? "observer" : "pastor");
+    auto peer = Peer::open(port, socket_target(i % 2 ? "observer" : "pastor", state->pin));
     ASSERT_TRUE(peer) << i;
     if (i % 3 == 0) {
       peer->close();
