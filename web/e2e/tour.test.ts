@@ -1,25 +1,14 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launchChromium, openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import { openPages, SCREENSHOT_DIR } from './harness';
+import { browserSuite } from './suite';
 
-let server: StaticServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 describe('guided tour', () => {
   it('runs through all 13 steps, outlines each sidebar link and does not return after finishing', async () => {
-    const { context, pages } = await openPages(browser, 1, undefined, { showTour: true });
+    const { context, pages } = await openPages(suite.browser, 1, undefined, { showTour: true });
     const [page] = pages;
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${suite.origin}/`);
     const tour = page.getByRole('dialog', { name: 'Welcome to Tavrelin' });
     await tour.waitFor();
     expect(await page.getByText('You can enable this tour again in Settings → Guidance.').isVisible()).toBe(true);
@@ -58,7 +47,7 @@ describe('guided tour', () => {
     expect(await page.getByTestId('guided-tour').count()).toBe(0);
 
     // Help's "Start guided tour" opens it again at step 1; Escape skips it.
-    await page.goto(`${server.origin}/help`);
+    await page.goto(`${suite.origin}/help`);
     await page.getByRole('button', { name: 'Start guided tour' }).click();
     await page.getByText('Tavrelin tour · 1 of 13').waitFor();
     await page.keyboard.press('Escape');

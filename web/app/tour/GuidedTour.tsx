@@ -3,7 +3,7 @@
 // raised. The anchor of each step is outlined and the rest of the window
 // darkened; Escape skips, the arrow keys move between steps.
 
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { WINDOW_EVENTS } from '../../stores/storage';
 import { Button, IconButton } from '../../ui';
@@ -86,6 +86,22 @@ function TourOverlay({ step, onStep, onClose }: { step: number; onStep: (step: n
     return () => window.removeEventListener('keydown', onKey);
   }, [step, last, onStep, onClose]);
 
+  // Keep Tab inside the card while the tour is open.
+  const trapTab = (event: ReactKeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Tab') return;
+    const buttons = Array.from(event.currentTarget.querySelectorAll<HTMLButtonElement>('button'));
+    if (buttons.length === 0) return;
+    const first = buttons[0];
+    const last = buttons[buttons.length - 1];
+    if (event.shiftKey && document.activeElement === first) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && document.activeElement === last) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
+
   const position = outline ? cardPosition(outline, viewportHeight) : null;
   const titleId = 'tavrelin-tour-title';
 
@@ -105,6 +121,7 @@ function TourOverlay({ step, onStep, onClose }: { step: number; onStep: (step: n
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
+        onKeyDown={trapTab}
         className="fixed rounded-xl border border-line bg-surface p-5 text-fg shadow-pop"
         style={
           position
