@@ -1,6 +1,7 @@
 import { useNavigate } from '@tanstack/react-router';
 import { useEffect, useState } from 'react';
 import { formatTimerClock } from '../../formats/timerClock';
+import { openDisplayWindow } from '../../stores/outputsDisplay';
 import { useSettings } from '../../stores/settings';
 import { timerActions, type TimerActions } from '../../stores/timer';
 import type { WarningColours } from '../../stores/timerRules';
@@ -11,6 +12,11 @@ import { EndTimerDialog } from './EndTimerDialog';
 import { QuickMessages } from './QuickMessages';
 
 const ADJUST_MINUTES = [1, 5, 10, 20] as const;
+
+/** A full-screen message goes straight to the stage display. */
+function openStageDisplay(): void {
+  openDisplayWindow().catch((error: unknown) => console.error('[Tavrelin] could not open the stage display', error));
+}
 
 export default function LiveTimerPage() {
   const navigate = useNavigate();
@@ -89,7 +95,7 @@ export default function LiveTimerPage() {
         </div>
 
         <aside className="space-y-6">
-          <QuickMessages presets={settings.messagePresets} message={state.message} displayMode={state.displayMode} />
+          <QuickMessages presets={settings.messagePresets} message={state.message} displayMode={state.displayMode} onFullScreenShown={openStageDisplay} />
         </aside>
       </div>
 
