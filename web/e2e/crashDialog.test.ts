@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { bridgeCalls, installFakeBridge } from './fakeBridge';
-import { launchChromium, openAppPages as openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+import { launchChromium, openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
 
 let server: StaticServer;
 let browser: Browser;

@@ -95,24 +95,3 @@ export async function openPages(
 
 /** Where tests may leave screenshots for a person to look at. */
 export const SCREENSHOT_DIR = resolve(__dirname, '..', 'test-results', 'screenshots');
-
-/** Marks the guided tour as seen in this context, so it does not cover the page under test. */
-export async function skipTour(context: BrowserContext): Promise<void> {
-  await context.addInitScript(() => {
-    try {
-      if (!sessionStorage.getItem('tavrelin.test.tour-set')) {
-        localStorage.setItem('tavrelin.tour.v1', 'complete');
-        sessionStorage.setItem('tavrelin.test.tour-set', '1');
-      }
-    } catch {
-      /* storage unavailable */
-    }
-  });
-}
-
-/** Like openPages, with the guided tour already seen. */
-export async function openAppPages(browser: Browser, count = 1): Promise<{ context: BrowserContext; pages: Page[] }> {
-  const opened = await openPages(browser, count);
-  await skipTour(opened.context);
-  return opened;
-}

@@ -1,7 +1,7 @@
 import { useRef, useState } from 'react';
 import { useSettings } from '../../stores/settings';
 import { DEFAULT_REPORT_ACCENT } from '../../stores/settingsModel';
-import { Button, Field, Notice, Section } from '../../ui';
+import { Button, Field, Icon, Notice, Section } from '../../ui';
 import { ColourInput } from './ColourInput';
 import { LOGO_TYPES, resizeLogo } from './logo';
 
@@ -34,13 +34,16 @@ export function ReportBrandingSection() {
     >
       <Field label="Organisation logo" hint="Optional PNG, JPEG or WebP. Tavrelin resizes it locally before storing it." error={error} as="group">
         <div className="flex flex-wrap items-center gap-4">
-          <div className="flex h-16 w-40 items-center justify-center overflow-hidden rounded-lg border border-line bg-white">
-            {logo ? (
+          {logo ? (
+            <div className="flex h-16 w-40 items-center justify-center overflow-hidden rounded-lg border border-line bg-white">
               <img src={logo} alt="Organisation logo" className="max-h-14 max-w-[9.5rem] object-contain" />
-            ) : (
-              <span className="text-xs text-zinc-400">No logo</span>
-            )}
-          </div>
+            </div>
+          ) : (
+            <div className="flex h-16 w-40 items-center justify-center gap-1.5 rounded-lg border border-dashed border-line-strong bg-surface-2 text-xs text-fg-subtle">
+              <Icon name="image" size={16} />
+              No logo
+            </div>
+          )}
           <div className="flex gap-2">
             <Button icon="upload" disabled={busy} onClick={() => fileInput.current?.click()}>
               {logo ? 'Replace logo' : 'Upload logo'}
