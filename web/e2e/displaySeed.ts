@@ -4,13 +4,13 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { defaultOutput, type OutputRecord } from '../stores/outputsModel';
 
-/** Local storage values written once, before any page of the context runs its scripts. */
+/** Local storage values written once, before any page of the context runs its scripts (text as is, the rest as JSON). */
 export async function seedStorage(context: BrowserContext, values: Record<string, unknown>): Promise<void> {
   await context.addInitScript((entries: [string, string][]) => {
     if (localStorage.getItem('__seeded') === '1') return;
     for (const [key, value] of entries) localStorage.setItem(key, value);
     localStorage.setItem('__seeded', '1');
-  }, Object.entries(values).map(([k, v]) => [k, JSON.stringify(v)] as [string, string]));
+  }, Object.entries(values).map(([k, v]) => [k, typeof v === 'string' ? v : JSON.stringify(v)] as [string, string]));
 }
 
 export function outputsState(outputs: Partial<OutputRecord>[], revision = 3): unknown {

@@ -3,6 +3,8 @@
 // (with blackout and identify) travels on the tavrelin-outputs channel, whose
 // mirror key tavrelin.outputs.live.v1 is read back at start-up.
 
+import { createStore, type Store } from './createStore';
+import { makeLocalId } from './ids';
 import {
   acceptOutputsState,
   addPhysicalOutputTo,
@@ -13,7 +15,6 @@ import {
   commitOutputs,
   IDENTIFY_MS,
   loadOutputsState,
-  newOutputId,
   NEW_OUTPUT_NAME,
   outputIndexOf,
   removeOutputFrom,
@@ -32,139 +33,76 @@ import { createSyncChannel, type SyncChannel } from './syncChannel';
 
 export const OUTPUTS_CHANNEL = 'tavrelin-outputs';
 
-type Listener = () => void;
-
-let state: OutputsState | null = null;
 let channel: SyncChannel<OutputsState> | null = null;
-const listeners = new Set<Listener>();
-
-function notify(): void {
-  for (const listener of [...listeners]) {
-    try {
-      listener();
-    } catch (error) {
-      console.error('[Tavrelin] Output subscriber failed:', error);
-    }
-  }
-}
 
 function saveList(outputs: readonly OutputRecord[]): void {
   writeJson(STORAGE_KEYS.outputs, toSavedList(outputs));
 }
 
-function ensureStarted(): OutputsState {
-  if (state) return state;
-  const ch = createSyncChannel<OutputsState>(OUTPUTS_CHANNEL, STORAGE_KEYS.outputsLive);
-  channel = ch;
-  ch.onState((received) => {
-    if (!state) return;
-    const accepted = acceptOutputsState(state, received);
-    if (!accepted) return;
-    state = accepted;
-    notify();
+function makeStore(): Store<OutputsState> {
+  return createStore<OutputsState>({
+    load: () => loadOutputsState(readJson(STORAGE_KEYS.outputs), readJson(STORAGE_KEYS.outputsLive), Date.now()),
+    start: (store) => {
+      const ch = createSyncChannel<OutputsState>(OUTPUTS_CHANNEL, STORAGE_KEYS.outputsLive);
+      channel = ch;
+      ch.onState((received) => {
+        const accepted = acceptOutputsState(store.getSnapshot(), received);
+        if (accepted) store.set(accepted);
+      });
+      ch.onRequest(() => {
+        const state = store.getSnapshot();
+        return state.revision > 0 ? state : null;
+      });
+      saveList(store.getSnapshot().outputs);
+      ch.start();
+    },
   });
-  ch.onRequest(() => (state && state.revision > 0 ? state : null));
-  state = loadOutputsState(readJson(STORAGE_KEYS.outputs), readJson(STORAGE_KEYS.outputsLive), Date.now());
-  saveList(state.outputs);
-  ch.start();
-  notify();
-  return state;
 }
 
+export let outputsStore = makeStore();
+
 function commit(outputs: OutputRecord[] | null): boolean {
-  const current = ensureStarted();
+  const current = outputsStore.getSnapshot();
   if (!outputs) return false;
-  state = commitOutputs(current, outputs, Date.now());
-  saveList(state.outputs);
-  channel?.publish(state);
-  notify();
+  const next = commitOutputs(current, outputs, Date.now());
+  saveList(next.outputs);
+  channel?.publish(next);
+  outputsStore.set(next);
   return true;
 }
 
-export function getOutputsState(): OutputsState {
-  return ensureStarted();
-}
+const outputsNow = () => outputsStore.getSnapshot().outputs;
 
-export function subscribeOutputs(listener: Listener): () => void {
-  listeners.add(listener);
-  ensureStarted();
-  return () => {
-    listeners.delete(listener);
-  };
-}
-
-/** Publishes the current state again (used after opening a display window). */
-export function republishOutputs(): void {
-  const current = ensureStarted();
-  if (current.revision > 0) channel?.publish(current);
-}
+export const getOutputsState = (): OutputsState => outputsStore.getSnapshot();
+export const subscribeOutputs = (listener: () => void): (() => void) => outputsStore.subscribe(listener);
 
 export function addPhysicalOutput(monitorId: string, name: string = NEW_OUTPUT_NAME): string | null {
-  const current = ensureStarted();
-  const id = newOutputId(Date.now());
-  return commit(addPhysicalOutputTo(current.outputs, monitorId, name, id)) ? id : null;
+  const id = makeLocalId('output');
+  return commit(addPhysicalOutputTo(outputsNow(), monitorId, name, id)) ? id : null;
 }
 
-export function removeOutput(id: string): void {
-  commit(removeOutputFrom(ensureStarted().outputs, id));
-}
-
-export function rename(id: string, name: string): void {
-  commit(renameOutputIn(ensureStarted().outputs, id, name));
-}
-
-export function assignSource(id: string, source: OutputSource): void {
-  commit(assignSourceIn(ensureStarted().outputs, id, source));
-}
-
-export function assignRoomToOutput(roomId: string, outputId: string | null): void {
-  commit(assignRoomToOutputIn(ensureStarted().outputs, roomId, outputId));
-}
-
-export function assignMonitor(id: string, monitorId: string | null): boolean {
-  return commit(assignMonitorIn(ensureStarted().outputs, id, monitorId));
-}
+export const removeOutput = (id: string): void => void commit(removeOutputFrom(outputsNow(), id));
+export const rename = (id: string, name: string): void => void commit(renameOutputIn(outputsNow(), id, name));
+export const assignSource = (id: string, source: OutputSource): void => void commit(assignSourceIn(outputsNow(), id, source));
+export const assignRoomToOutput = (roomId: string, outputId: string | null): void => void commit(assignRoomToOutputIn(outputsNow(), roomId, outputId));
+export const assignMonitor = (id: string, monitorId: string | null): boolean => commit(assignMonitorIn(outputsNow(), id, monitorId));
+export const setEnabled = (id: string, enabled: boolean): void => void commit(setOutputFlagIn(outputsNow(), id, { enabled }));
+export const setBlackout = (id: string, blackout: boolean): void => void commit(setOutputFlagIn(outputsNow(), id, { blackout }));
+export const identify = (id: string): void => void commit(setOutputFlagIn(outputsNow(), id, { identifyUntil: Date.now() + IDENTIFY_MS }));
+export const clearIdentify = (id: string): void => void commit(setOutputFlagIn(outputsNow(), id, { identifyUntil: null }));
+export const updateSettings = (id: string, patch: Partial<OutputSettings>): void => void commit(updateSettingsIn(outputsNow(), id, patch));
+export const applyPreset = (id: string, key: OutputPreset): void => void commit(applyPresetIn(outputsNow(), id, key));
+export const indexOf = (id: string): number => outputIndexOf(outputsNow(), id);
 
 /** Hides the repair notice in this window only: nothing is saved or published. */
 export function clearAssignmentRepairNotice(): void {
-  const current = ensureStarted();
-  if (!current.assignmentRepairs) return;
-  state = { ...current, assignmentRepairs: 0 };
-  notify();
-}
-
-export function setEnabled(id: string, enabled: boolean): void {
-  commit(setOutputFlagIn(ensureStarted().outputs, id, { enabled }));
-}
-
-export function setBlackout(id: string, blackout: boolean): void {
-  commit(setOutputFlagIn(ensureStarted().outputs, id, { blackout }));
-}
-
-export function identify(id: string): void {
-  commit(setOutputFlagIn(ensureStarted().outputs, id, { identifyUntil: Date.now() + IDENTIFY_MS }));
-}
-
-export function clearIdentify(id: string): void {
-  commit(setOutputFlagIn(ensureStarted().outputs, id, { identifyUntil: null }));
-}
-
-export function updateSettings(id: string, patch: Partial<OutputSettings>): void {
-  commit(updateSettingsIn(ensureStarted().outputs, id, patch));
-}
-
-export function applyPreset(id: string, key: OutputPreset): void {
-  commit(applyPresetIn(ensureStarted().outputs, id, key));
-}
-
-export function indexOf(id: string): number {
-  return outputIndexOf(ensureStarted().outputs, id);
+  const current = outputsStore.getSnapshot();
+  if (current.assignmentRepairs) outputsStore.set({ ...current, assignmentRepairs: 0 });
 }
 
 /** Forgets the loaded state so a test can start the store again. */
 export function resetOutputsStoreForTests(): void {
   channel?.stop();
   channel = null;
-  state = null;
-  listeners.clear();
+  outputsStore = makeStore();
 }

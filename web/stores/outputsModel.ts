@@ -559,16 +559,6 @@ function replaceOutput(outputs: readonly OutputRecord[], id: string, change: (o:
   return next;
 }
 
-export function randomBase36(length: number, random: () => number = Math.random): string {
-  let text = '';
-  for (let i = 0; i < length; i += 1) text += Math.floor(random() * 36).toString(36);
-  return text;
-}
-
-export function newOutputId(now: number, random: () => number = Math.random): string {
-  return `output-${now.toString(36)}-${randomBase36(6, random)}`;
-}
-
 export function monitorHeld(outputs: readonly OutputRecord[], monitorId: string): OutputRecord | undefined {
   return outputs.find((o) => o.type === OUTPUT_TYPE_PHYSICAL && o.monitorId === monitorId);
 }

@@ -3,13 +3,14 @@
 // the rooms' only saved copy, so rooms (and running countdowns) survive a
 // restart.
 
+import { createStore, type Store } from './createStore';
+import { randomUuid } from './ids';
 import {
   acceptRoomsState,
   adjustRoomIn,
   commitRooms,
   createRoomIn,
   loadRoomsState,
-  newRoomId,
   pauseRoomIn,
   removeRoomFrom,
   renameRoomIn,
@@ -24,83 +25,56 @@ import { createSyncChannel, type SyncChannel } from './syncChannel';
 
 export const ROOMS_CHANNEL = 'tavrelin-timer-rooms';
 
-type Listener = () => void;
-
-let state: RoomsState | null = null;
 let channel: SyncChannel<RoomsState> | null = null;
-const listeners = new Set<Listener>();
 
-function notify(): void {
-  for (const listener of [...listeners]) {
-    try {
-      listener();
-    } catch (error) {
-      console.error('[Tavrelin] Room subscriber failed:', error);
-    }
-  }
-}
-
-function ensureStarted(): RoomsState {
-  if (state) return state;
-  const ch = createSyncChannel<RoomsState>(ROOMS_CHANNEL, STORAGE_KEYS.timerRooms);
-  channel = ch;
-  state = loadRoomsState(readJson(STORAGE_KEYS.timerRooms), Date.now());
-  ch.onState((received) => {
-    if (!state) return;
-    const accepted = acceptRoomsState(state, received, Date.now());
-    if (!accepted) return;
-    state = accepted;
-    notify();
+function makeStore(): Store<RoomsState> {
+  return createStore<RoomsState>({
+    load: () => loadRoomsState(readJson(STORAGE_KEYS.timerRooms), Date.now()),
+    start: (store) => {
+      const ch = createSyncChannel<RoomsState>(ROOMS_CHANNEL, STORAGE_KEYS.timerRooms);
+      channel = ch;
+      ch.onState((received) => {
+        const accepted = acceptRoomsState(store.getSnapshot(), received, Date.now());
+        if (accepted) store.set(accepted);
+      });
+      ch.onRequest(() => store.getSnapshot());
+      ch.start();
+    },
   });
-  ch.onRequest(() => state);
-  ch.start();
-  return state;
 }
+
+export let roomsStore = makeStore();
 
 function commit(rooms: TimerRoom[] | null): boolean {
-  const current = ensureStarted();
   if (!rooms) return false;
-  state = commitRooms(current, rooms, Date.now());
-  channel?.publish(state);
-  notify();
+  const next = commitRooms(roomsStore.getSnapshot(), rooms, Date.now());
+  channel?.publish(next);
+  roomsStore.set(next);
   return true;
 }
 
-export function getRoomsState(): RoomsState {
-  return ensureStarted();
-}
+const roomsNow = () => roomsStore.getSnapshot().rooms;
 
-export function subscribeRooms(listener: Listener): () => void {
-  listeners.add(listener);
-  ensureStarted();
-  return () => {
-    listeners.delete(listener);
-  };
-}
-
-export function findRoom(id: string): TimerRoom | undefined {
-  return ensureStarted().rooms.find((r) => r.id === id);
-}
+export const getRoomsState = (): RoomsState => roomsStore.getSnapshot();
+export const subscribeRooms = (listener: () => void): (() => void) => roomsStore.subscribe(listener);
+export const findRoom = (id: string): TimerRoom | undefined => roomsNow().find((r) => r.id === id);
 
 /** Adds a ready five-minute room; null when eight rooms exist or the name is blank. */
 export function createRoom(name: string): string | null {
-  const current = ensureStarted();
-  const now = Date.now();
-  const id = newRoomId(now);
-  return commit(createRoomIn(current.rooms, name, id, now)) ? id : null;
+  const id = randomUuid();
+  return commit(createRoomIn(roomsNow(), name, id, Date.now())) ? id : null;
 }
 
-export const renameRoom = (id: string, name: string) => commit(renameRoomIn(ensureStarted().rooms, id, name));
-export const setRoomDuration = (id: string, seconds: number) => commit(setRoomDurationIn(ensureStarted().rooms, id, seconds));
-export const startRoom = (id: string) => commit(startRoomIn(ensureStarted().rooms, id, Date.now()));
-export const pauseRoom = (id: string) => commit(pauseRoomIn(ensureStarted().rooms, id, Date.now()));
-export const resetRoom = (id: string) => commit(resetRoomIn(ensureStarted().rooms, id));
-export const adjustRoom = (id: string, seconds: number) => commit(adjustRoomIn(ensureStarted().rooms, id, seconds));
-export const removeRoom = (id: string) => commit(removeRoomFrom(ensureStarted().rooms, id));
+export const renameRoom = (id: string, name: string) => commit(renameRoomIn(roomsNow(), id, name));
+export const setRoomDuration = (id: string, seconds: number) => commit(setRoomDurationIn(roomsNow(), id, seconds));
+export const startRoom = (id: string) => commit(startRoomIn(roomsNow(), id, Date.now()));
+export const pauseRoom = (id: string) => commit(pauseRoomIn(roomsNow(), id, Date.now()));
+export const resetRoom = (id: string) => commit(resetRoomIn(roomsNow(), id));
+export const adjustRoom = (id: string, seconds: number) => commit(adjustRoomIn(roomsNow(), id, seconds));
+export const removeRoom = (id: string) => commit(removeRoomFrom(roomsNow(), id));
 
 export function resetRoomsStoreForTests(): void {
   channel?.stop();
   channel = null;
-  state = null;
-  listeners.clear();
+  roomsStore = makeStore();
 }

@@ -150,15 +150,6 @@ function readyTimer(durationSeconds: number): RoomTimer {
   return { durationSeconds, storedRemaining: durationSeconds, endsAt: null, started: false };
 }
 
-export function newRoomId(now: number): string {
-  try {
-    if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-  } catch {
-    /* not a secure context: fall through */
-  }
-  return `room-${now}-${Math.random().toString(36).slice(2, 10)}`;
-}
-
 export function createRoomIn(rooms: readonly TimerRoom[], name: string, id: string, now: number): RoomsChange {
   const clean = cleanRoomName(name);
   if (rooms.length >= MAX_ROOMS || !clean) return null;
