@@ -5,11 +5,12 @@ import { useState } from 'react';
 import { OutputCanvas } from '../../canvases/OutputCanvas';
 import { useWakeLock } from '../../canvases/useWakeLock';
 import { STAGE_DISPLAY_ID } from '../../stores/outputsModel';
-import { DISPLAY_PAGE_STYLE, queryParam } from './displayShared';
+import { DISPLAY_PAGE_STYLE, queryParam, useBlackDocument } from './displayShared';
 
 export default function DisplayPage() {
   const [outputId] = useState(() => queryParam('output') || STAGE_DISPLAY_ID);
   useWakeLock();
+  useBlackDocument();
   return (
     <main style={DISPLAY_PAGE_STYLE} aria-label="Stage display">
       <OutputCanvas outputId={outputId} variant="fullscreen" />

@@ -6,13 +6,14 @@ import { useState } from 'react';
 import { RoomTimerCanvas } from '../../canvases/RoomTimerCanvas';
 import { useRoomsNow } from '../../canvases/useOutputs';
 import { useWakeLock } from '../../canvases/useWakeLock';
-import { DISPLAY_PAGE_STYLE, queryParam } from '../display/displayShared';
+import { DISPLAY_PAGE_STYLE, queryParam, useBlackDocument } from '../display/displayShared';
 
 export const WAITING_TEXT = 'Waiting for this Tavrelin room…';
 
 export default function RoomDisplayPage() {
   const [roomId] = useState(() => queryParam('room') ?? '');
   useWakeLock();
+  useBlackDocument();
   const { rooms, now } = useRoomsNow();
   const room = rooms.rooms.find((r) => r.id === roomId);
   return (
