@@ -29,27 +29,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A standard location as an absolute path (the web engine misbehaves with
+// relative storage paths, which a relative HOME would give).
+std::optional<fs::path> standardFolder(QStandardPaths::StandardLocation location) {
+  const QString folder = QStandardPaths::writableLocation(location);
+  if (folder.isEmpty()) return std::nullopt;
+  return fs::path(QFile::encodeName(QDir(folder).absolutePath()).toStdString());
+}
+
 // The per-user folder named after the bundle identifier: on macOS under
 // Application Support, on Linux under ~/.local/share.
 std::optional<fs::path> applicationDataFolder() {
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (base.isEmpty()) return std::nullopt;
-  return fs::path(QFile::encodeName(base).toStdString()) / identity::kBundleId;
+  auto base = standardFolder(QStandardPaths::GenericDataLocation);
+  if (!base) return std::nullopt;
+  return *base / identity::kBundleId;
 }
 
 // Where `.window-state.json` lives: the configuration folder of the same name
 // (the same folder as the data on macOS).
 std::optional<fs::path> windowStateFile() {
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  if (base.isEmpty()) return std::nullopt;
-  return fs::path(QFile::encodeName(base).toStdString()) / identity::kBundleId / windows::kWindowStateFileName;
+  auto base = standardFolder(QStandardPaths::GenericConfigLocation);
+  if (!base) return std::nullopt;
+  return *base / identity::kBundleId / windows::kWindowStateFileName;
 }
 
-std::optional<fs::path> downloadsFolder() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  if (folder.isEmpty()) return std::nullopt;
-  return fs::path(QFile::encodeName(folder).toStdString());
-}
+std::optional<fs::path> downloadsFolder() { return standardFolder(QStandardPaths::DownloadLocation); }
 
 std::string sampleFile(const char* path) {
   const auto* file = embedded::find(embedded::samplesFilesTable(), path);

@@ -46,6 +46,7 @@ QByteArray UiSchemeHandler::body(const embedded::EmbeddedFile& file) {
 void UiSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   const QByteArray method = job->requestMethod();
+  qCDebug(lcScheme) << method << url.toString() << "from" << job->initiator().toString();
   if (method != "GET" && method != "HEAD") {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
