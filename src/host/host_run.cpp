@@ -1,6 +1,8 @@
 #include "host_run.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -22,6 +24,9 @@
 #include "window_operations.h"
 #include "windows/window_labels.h"
 #include "windows/window_state_file.h"
+
+// Start-up milestones: QT_LOGGING_RULES="tavrelin.startup.debug=true".
+Q_LOGGING_CATEGORY(lcStartup, "tavrelin.startup", QtWarningMsg)
 
 namespace tavrelin::host {
 
@@ -77,6 +82,9 @@ QWebEngineProfile* makeProfile(const std::optional<fs::path>& dataFolder, QObjec
 }  // namespace
 
 int run(int argc, char** argv) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  const auto milestone = [&sinceStart](const char* what) { qCDebug(lcStartup) << sinceStart.elapsed() << "ms" << what; };
   // Before the application object: the scheme, and shared GL contexts for
   // the web views.
   registerUiScheme();
@@ -87,6 +95,7 @@ int run(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromUtf8(identity::kVersion));
   QApplication::setDesktopFileName(QString::fromUtf8(identity::kBundleId));
   QApplication::setQuitOnLastWindowClosed(false);  // the main window's close decides
+  milestone("application created");
 
   BackgroundPool pool;
   CoreServices services;
@@ -99,6 +108,7 @@ int run(int argc, char** argv) {
   // Marker and crash files, the run identifier, the fatal-failure handlers.
   const auto dataFolder = applicationDataFolder();
   runtime::beginRun(services, dataFolder);
+  milestone("run marker written");
 
   QWebEngineProfile* profile = makeProfile(dataFolder, nullptr);
   WindowManager windows(profile, windowStateFile(), &app);
@@ -122,7 +132,10 @@ int run(int argc, char** argv) {
   main.label = QString::fromLatin1(windows::kMainLabel.data());
   main.minimumSize = QSize(1000, 700);
   main.restoreSavedState = true;
-  windows.open(main);
+  AppWindow* mainWindow = windows.open(main);
+  milestone("main window shown");
+  QObject::connect(mainWindow, &QWebEngineView::loadFinished, mainWindow,
+                   [milestone](bool ok) { milestone(ok ? "main page loaded" : "main page failed to load"); });
 
   QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
     saveDialogs.shutDown();
