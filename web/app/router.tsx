@@ -12,7 +12,7 @@ import {
   type AnyRoute,
 } from '@tanstack/react-router';
 import { useEffect } from 'react';
-import { APP_NAME, ROUTE_TABLE, type RouteEntry } from './routeTable';
+import { APP_NAME, NOT_FOUND_TITLE, ROUTE_TABLE, type RouteEntry } from './routeTable';
 import { Shell } from './Shell';
 import { NotFoundPage, RenderErrorPage } from './StatusPages';
 
@@ -91,7 +91,16 @@ export function buildRouteTree(table: readonly RouteEntry[] = ROUTE_TABLE): AnyR
   const shellChildren = built.filter((e) => e.layout === 'shell').map(pageRoute);
   const displayChildren = built.filter((e) => e.layout === 'display').map(pageRoute);
 
-  return rootRoute.addChildren([shellRoute.addChildren(shellChildren), displayRoute.addChildren(displayChildren)]);
+  // Every other address: the 404 page inside the same frame, so the shell
+  // (and its services) stays mounted while the operator moves around.
+  const unknownRoute = createRoute({
+    getParentRoute: () => shellRoute,
+    path: '$',
+    component: NotFoundPage,
+    staticData: { title: NOT_FOUND_TITLE, layout: 'shell' },
+  });
+
+  return rootRoute.addChildren([shellRoute.addChildren([...shellChildren, unknownRoute]), displayRoute.addChildren(displayChildren)]);
 }
 
 export function createAppRouter() {

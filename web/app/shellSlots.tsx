@@ -3,15 +3,17 @@
 
 import type { ComponentType } from 'react';
 import { CrashDialog } from './CrashDialog';
+import { LiveIndicator } from './liveIndicator';
+import { GuidedTour } from './tour/GuidedTour';
 
 /**
  * Always-running services of the main window's frame (dialogs, background
  * checks). Rendered once, outside the page, in this order.
  */
-export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog];
+export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, GuidedTour];
 
 /**
  * Status blocks shown in the sidebar above the footer (for example the live
  * indicator). They receive whether the sidebar is collapsed.
  */
-export const SIDEBAR_STATUS: ReadonlyArray<ComponentType<{ collapsed: boolean }>> = [];
+export const SIDEBAR_STATUS: ReadonlyArray<ComponentType<{ collapsed: boolean }>> = [LiveIndicator];

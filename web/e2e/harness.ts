@@ -63,9 +63,31 @@ export async function launchChromium(): Promise<Browser> {
   return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
 }
 
+export interface OpenPagesOptions {
+  /**
+   * Let the guided tour open on first start. Off by default: a fresh profile
+   * would otherwise show the tour over every page under test.
+   */
+  showTour?: boolean;
+}
+
 /** A fresh profile (own local storage) with one or more pages on the same origin. */
-export async function openPages(browser: Browser, count = 1, viewport = { width: 1280, height: 800 }): Promise<{ context: BrowserContext; pages: Page[] }> {
-  const context = await browser.newContext({ viewport, locale: 'en-GB', timezoneId: 'Europe/London' });
+export async function openPages(
+  browser: Browser,
+  count = 1,
+  viewport = { width: 1280, height: 800 },
+  options: OpenPagesOptions = {},
+): Promise<{ context: BrowserContext; pages: Page[] }> {
+  const context = await browser.newContext({ viewport, locale: 'en-GB', timezoneId: 'Europe/London', acceptDownloads: true });
+  if (!options.showTour) {
+    await context.addInitScript(() => {
+      try {
+        if (window.localStorage.getItem('tavrelin.tour.v1') === null) window.localStorage.setItem('tavrelin.tour.v1', 'complete');
+      } catch {
+        /* no storage on this page */
+      }
+    });
+  }
   const pages: Page[] = [];
   for (let i = 0; i < count; i += 1) pages.push(await context.newPage());
   return { context, pages };

@@ -3,8 +3,9 @@
 // store's own accept rule whether to adopt it. Three transports carry each
 // message: a broadcast channel, the store's mirror key in local storage, and
 // direct messages to known peer windows (for tabs opened with window.open).
+// Every transport is guarded: a failed post, write or parse drops that one
+// message and nothing else.
 
-import { isInsideHost } from '../platform/native';
 import { writeJson } from './storage';
 
 export type SyncKind = 'state' | 'request';
@@ -94,15 +95,27 @@ export interface WindowPeersTransport extends SyncTransport {
   addPeer(peer: Window): void;
 }
 
-export function windowPeersTransport(channel: string, insideHost: () => boolean = isInsideHost): WindowPeersTransport {
+/** This window's origin as a postMessage target ("*" only for opaque origins such as file pages). */
+function ownTargetOrigin(): string {
+  const origin = window.location.origin;
+  return origin && origin !== 'null' ? origin : '*';
+}
+
+/**
+ * Direct messages between windows that know each other: the opener, the
+ * parent frame, windows added with `addPeer`, and windows that sent us a
+ * valid message. Only windows of this same origin are heard or written to:
+ * every peer the application opens itself is same-origin, and anything else
+ * could read or inject live state.
+ */
+export function windowPeersTransport(channel: string): WindowPeersTransport {
   const peers = new Set<Window>();
   let handler: ((event: MessageEvent) => void) | null = null;
   let started = false;
 
-  const targetOrigin = () => (insideHost() ? window.location.origin : '*');
   const post = (peer: Window, message: SyncMessage) => {
     try {
-      peer.postMessage(message, targetOrigin());
+      peer.postMessage(message, ownTargetOrigin());
     } catch {
       /* dropped */
     }
@@ -112,14 +125,18 @@ export function windowPeersTransport(channel: string, insideHost: () => boolean 
     start(receive) {
       if (typeof window === 'undefined') return;
       started = true;
-      if (window.opener) peers.add(window.opener as Window);
-      if (window.parent && window.parent !== window) peers.add(window.parent);
+      try {
+        if (window.opener) peers.add(window.opener as Window);
+        if (window.parent && window.parent !== window) peers.add(window.parent);
+      } catch {
+        /* no access to the opener */
+      }
       handler = (event: MessageEvent) => {
         const source = event.source as Window | null;
         if (!source || source === window) return;
         const known = source === window.opener || source === window.parent || peers.has(source);
         if (!known) return;
-        if (insideHost() && event.origin !== window.location.origin) return;
+        if (event.origin !== window.location.origin) return;
         if (!isSyncMessage(event.data, channel)) return;
         peers.add(source);
         receive(event.data);
@@ -128,7 +145,13 @@ export function windowPeersTransport(channel: string, insideHost: () => boolean 
     },
     send(message) {
       for (const peer of [...peers]) {
-        if (peer.closed) {
+        let closed = true;
+        try {
+          closed = peer.closed;
+        } catch {
+          closed = true;
+        }
+        if (closed) {
           peers.delete(peer);
           continue;
         }
@@ -182,7 +205,12 @@ export function createSyncChannel<T>(name: string, mirrorKey: string): SyncChann
       if (state !== null && state !== undefined) sendState(state);
       return;
     }
-    if (message.payload !== undefined) listener?.(message.payload as T);
+    if (message.payload === undefined || !listener) return;
+    try {
+      listener(message.payload as T);
+    } catch (error) {
+      console.error(`[Tavrelin] ${name}: received state could not be applied`, error);
+    }
   };
 
   return {

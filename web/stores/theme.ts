@@ -30,8 +30,14 @@ function applyToDocument(choice: ThemeChoice) {
   if (typeof document === 'undefined') return;
   const dark = isDarkFor(choice);
   const root = document.documentElement;
+  if (root.classList.contains('dark') === dark && root.style.colorScheme === (dark ? 'dark' : 'light')) return;
+  // Switch every colour at once rather than letting each control fade on its own.
+  root.classList.add('theme-switching');
   root.classList.toggle('dark', dark);
   root.style.colorScheme = dark ? 'dark' : 'light';
+  const settle = () => root.classList.remove('theme-switching');
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(settle));
+  else settle();
 }
 
 export const themeStore = createStore<ThemeChoice>({

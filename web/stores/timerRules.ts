@@ -6,6 +6,7 @@
 
 import { formatTimerClock } from '../formats/timerClock';
 import { timerActivity, type ActivityDraft } from './activityEntries';
+import type { WarningColours } from './settingsModel';
 
 export type TimerDisplayMode = 'timer' | 'message';
 export type TimerWarningMode = 'automatic' | 'custom';
@@ -110,16 +111,10 @@ export function timerColour(state: TimerState, now: number = Date.now()): TimerC
   return colourForRemaining(remainingSeconds(state, now), warningThresholds(state));
 }
 
-export interface WarningColours {
-  green: string;
-  amber: string;
-  red: string;
-}
-
-export const DEFAULT_WARNING_COLOURS: Readonly<WarningColours> = Object.freeze({ green: '#22c55e', amber: '#f59e0b', red: '#ef4444' });
+export type { WarningColours };
 
 /** The colour to paint and whether the digits pulse; `warningPulse` off stops every pulse. */
-export function timerColourStyle(colour: TimerColour, colours: WarningColours = DEFAULT_WARNING_COLOURS, warningPulse = true): { color: string; pulse: boolean } {
+export function timerColourStyle(colour: TimerColour, colours: WarningColours, warningPulse: boolean): { color: string; pulse: boolean } {
   switch (colour) {
     case 'green':
       return { color: colours.green, pulse: false };

@@ -7,3 +7,4 @@ export { Page, PageHeader } from './PageHeader';
 export { EmptyState } from './EmptyState';
 export { Icon, type IconName } from './icons';
 export { cx } from './cx';
+export { DurationInput } from './DurationInput';

@@ -1,0 +1,110 @@
+// The output manager in a browser: changes made there reach an open display
+// tab at once; the repair notice; what the browser fallback offers.
+
+import { mkdirSync } from 'node:fs';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { digitsFontSize } from '../canvases/stageLayout';
+import { defaultOutput } from '../stores/outputsModel';
+import { runningTimer, seedStorage } from './displaySeed';
+import { launchChromium, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+
+let server: StaticServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launchChromium();
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function freshContext(values: Record<string, unknown> = {}): Promise<BrowserContext> {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB', timezoneId: 'Europe/London' });
+  await seedStorage(context, { 'tavrelin.tour.v1': 'complete', ...values });
+  return context;
+}
+
+const scene = (page: Page) => page.getByTestId('stage-canvas').getAttribute('data-stage-scene');
+
+describe('output manager', () => {
+  it('a change in the main window reaches a display tab at once', async () => {
+    const context = await freshContext({ 'tavrelin.timer.v1': runningTimer(600) });
+    const main = await context.newPage();
+    await main.goto(`${server.origin}/outputs`);
+    const display = await context.newPage();
+    await display.setViewportSize({ width: 960, height: 540 });
+    await display.goto(`${server.origin}/display`);
+    await display.getByTestId('stage-digits').waitFor();
+
+    const card = main.getByRole('group', { name: 'Output Stage Display' });
+    await card.getByRole('button', { name: 'Blackout', exact: true }).click();
+    await display.waitForFunction(() => document.querySelector('[data-stage-scene]')?.getAttribute('data-stage-scene') === 'black', null, { timeout: 2000 });
+    expect(await card.getByTestId('output-status').innerText()).toBe('Blackout');
+    await card.getByRole('button', { name: 'Blackout on' }).click();
+    await display.getByTestId('stage-digits').waitFor({ timeout: 2000 });
+    expect(await card.getByTestId('output-status').innerText()).toBe('Live');
+
+    await card.getByRole('button', { name: 'Identify' }).click();
+    await display.getByTestId('identify-number').waitFor({ timeout: 2000 });
+    expect(await display.getByTestId('identify-label').innerText()).toBe('STAGE DISPLAY');
+
+    await card.getByRole('button', { name: 'Appearance & branding' }).click();
+    const dialog = main.getByRole('dialog', { name: 'Stage Display — Output Settings' });
+    await dialog.getByRole('button', { name: /Large Stage/ }).click();
+    await display.waitForFunction(() => !document.querySelector('[data-testid="identify-number"]'), null, { timeout: 8000 });
+    const expected = digitsFontSize({ width: 960, height: 540 }, 'xlarge', 1);
+    await display.waitForFunction(
+      (px) => Math.abs(parseFloat(getComputedStyle(document.querySelector('[data-testid="stage-digits"]')!).fontSize) - px) < 1,
+      expected,
+      { timeout: 2000 },
+    );
+    await dialog.getByRole('radio', { name: 'Light' }).click();
+    await main.screenshot({ path: `${SCREENSHOT_DIR}/outputs-settings-dialog.png` });
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    expect(await card.getByRole('combobox', { name: 'Display theme' }).inputValue()).toBe('light');
+    expect(await scene(display)).toBe('timer');
+    await main.screenshot({ path: `${SCREENSHOT_DIR}/outputs-manager.png`, fullPage: true });
+    await context.close();
+  });
+
+  it('shows the repair notice for duplicate assignments until dismissed', async () => {
+    const saved = [
+      { ...defaultOutput(), monitorId: 'monitor-1920-0' },
+      { ...defaultOutput('output-b'), name: 'Foyer', monitorId: 'monitor-1920-0' },
+    ];
+    const context = await freshContext({ 'tavrelin.outputs.v1': saved });
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/outputs`);
+    const notice = page.getByText('Tavrelin recovered 1 duplicate display assignment. The extra card was kept, turned off and unassigned so no settings were lost.');
+    await notice.waitFor();
+    const foyer = page.getByRole('group', { name: 'Output Foyer' });
+    expect(await foyer.getByTestId('output-status').innerText()).toBe('Off');
+    expect(await foyer.getByText('This saved output is unassigned.', { exact: false }).isVisible()).toBe(true);
+    await page.getByRole('button', { name: 'Dismiss' }).click();
+    expect(await notice.count()).toBe(0);
+    await foyer.getByRole('button', { name: 'Remove output' }).click();
+    expect(await page.getByTestId('output-card').count()).toBe(1);
+    await context.close();
+  });
+
+  it('in a browser: no monitors, so opening is disabled and the add dialog says so', async () => {
+    const context = await freshContext();
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/outputs`);
+    const card = page.getByRole('group', { name: 'Output Stage Display' });
+    expect(await card.getByRole('button', { name: 'Open display' }).isDisabled()).toBe(true);
+    expect(await card.getByTestId('output-monitor').innerText()).toBe('No display assigned');
+    await page.getByRole('button', { name: 'Add output' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Add Output' });
+    await dialog.getByText('No physical displays detected.').waitFor();
+    expect(await dialog.getByText('0 available').isVisible()).toBe(true);
+    expect(await dialog.getByRole('link', { name: 'Get audience display link' }).getAttribute('href')).toBe('/collaboration');
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/outputs-add-dialog.png` });
+    await context.close();
+  });
+});

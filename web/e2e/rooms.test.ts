@@ -1,0 +1,89 @@
+// Timer rooms in a browser: the rooms screen drives rooms, and a room display
+// tab opened before its room existed picks the room up as soon as it is made.
+
+import { mkdirSync } from 'node:fs';
+import type { Browser } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { seedStorage } from './displaySeed';
+import { launchChromium, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+
+let server: StaticServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launchChromium();
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+describe('timer rooms', () => {
+  it('a room display tab shows a room created later in the main window', async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' });
+    await seedStorage(context, { 'tavrelin.tour.v1': 'complete' });
+    const display = await context.newPage();
+    await display.setViewportSize({ width: 960, height: 540 });
+    await display.goto(`${server.origin}/room-display?room=room-made-later`);
+    await display.getByText('Waiting for this Tavrelin room…').waitFor();
+
+    const main = await context.newPage();
+    await main.goto(`${server.origin}/rooms`);
+    await main.getByText('No timer rooms yet').waitFor();
+    await main.evaluate(() => {
+      crypto.randomUUID = () => 'room-made-later' as ReturnType<Crypto['randomUUID']>;
+    });
+    await main.getByPlaceholder('e.g. Quiz Participant 1').fill('Breakout A');
+    await main.getByRole('button', { name: 'Add room' }).click();
+
+    await display.getByTestId('room-canvas').waitFor({ timeout: 2000 });
+    expect(await display.getByTestId('room-canvas-name').innerText()).toBe('BREAKOUT A');
+    expect(await display.getByTestId('room-canvas-digits').innerText()).toBe('05:00');
+    expect(await display.getByTestId('room-canvas-state').innerText()).toBe('READY');
+
+    const card = main.getByRole('group', { name: 'Room Breakout A' });
+    await card.getByRole('button', { name: '3 min' }).click();
+    await card.getByRole('button', { name: 'Start' }).click();
+    await display.waitForFunction(() => document.querySelector('[data-room-state]')?.getAttribute('data-room-state') === 'running', null, { timeout: 2000 });
+    expect(await display.getByTestId('room-canvas-digits').innerText()).toMatch(/^0[23]:\d\d$/);
+    await display.screenshot({ path: `${SCREENSHOT_DIR}/room-display.png` });
+    await card.getByRole('button', { name: 'Pause' }).click();
+    expect(await card.getByTestId('room-state').innerText()).toBe('PAUSED');
+    expect(await card.getByRole('button', { name: 'Resume' }).isVisible()).toBe(true);
+    await context.close();
+  });
+
+  it('allows eight rooms, then disables adding; removing asks first', async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' });
+    await seedStorage(context, { 'tavrelin.tour.v1': 'complete' });
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/rooms`);
+    const field = page.getByPlaceholder('e.g. Quiz Participant 1');
+    const add = page.getByRole('button', { name: 'Add room' });
+    expect(await add.isDisabled()).toBe(true);
+    for (let i = 1; i <= 8; i += 1) {
+      await field.fill(`Participant ${i}`);
+      await field.press('Enter');
+      await page.getByRole('group', { name: `Room Participant ${i}` }).waitFor();
+    }
+    expect(await field.inputValue()).toBe('');
+    await field.fill('Participant 9');
+    expect(await add.isDisabled()).toBe(true);
+    expect(await page.getByTestId('rooms-summary').innerText()).toContain('8');
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/rooms.png`, fullPage: true });
+
+    const card = page.getByRole('group', { name: 'Room Participant 2' });
+    await card.getByRole('button', { name: 'Remove' }).click();
+    const confirm = page.getByRole('alertdialog', { name: 'Remove Participant 2?' });
+    await confirm.getByRole('button', { name: 'Keep room' }).click();
+    expect(await page.getByTestId('room-card').count()).toBe(8);
+    await card.getByRole('button', { name: 'Remove' }).click();
+    await page.getByRole('alertdialog', { name: 'Remove Participant 2?' }).getByRole('button', { name: 'Remove room' }).click();
+    expect(await page.getByTestId('room-card').count()).toBe(7);
+    expect(await add.isDisabled()).toBe(false);
+    await context.close();
+  });
+});

@@ -1,0 +1,150 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser, Page } from 'playwright-core';
+import { launchChromium, openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+
+let server: StaticServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openSettings(page: Page) {
+  await page.goto(`${server.origin}/settings`);
+  await page.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
+}
+
+const storedSettings = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem('tavrelin.settings.v1') ?? 'null'));
+
+describe('settings page', () => {
+  it('carries an edit made in one tab to a second tab', async () => {
+    const { context, pages } = await openPages(browser, 2);
+    const [first, second] = pages;
+    await openSettings(first);
+    await openSettings(second);
+    expect(await first.title()).toBe('Settings — Tavrelin');
+
+    await first.getByLabel('New preset message').fill('Thank you');
+    await first.getByRole('button', { name: 'Add preset' }).click();
+    await second.getByText('Thank you', { exact: true }).waitFor();
+
+    await first.getByRole('radio', { name: '12-hour' }).click();
+    await second.getByText('show as 2:30 PM.', { exact: false }).waitFor();
+
+    await first.getByRole('radio', { name: 'Fast' }).click();
+    await second.getByRole('radio', { name: 'Fast', checked: true }).waitFor();
+    expect(await storedSettings(second)).toMatchObject({ settings: { tickerSpeed: 'fast', timeFormat: '12h' } });
+    await context.close();
+  });
+
+  it('validates presets and warning times with the fixed sentences and stores nothing invalid', async () => {
+    const { context, pages } = await openPages(browser);
+    const [page] = pages;
+    await openSettings(page);
+
+    await page.getByLabel('New preset message').fill('wrap up');
+    await page.keyboard.press('Enter');
+    await page.getByText('That preset already exists.').waitFor();
+
+    await page.getByRole('radio', { name: 'Custom' }).click();
+    await page.getByLabel('Amber starts at', { exact: true }).fill('2:00');
+    await page.getByLabel('Blinking amber starts at').fill('3:00');
+    await page.keyboard.press('Enter');
+    await page.getByText('Blinking amber must start after amber — use a smaller time than the amber threshold.').waitFor();
+    expect(await storedSettings(page)).toMatchObject({ settings: { customAmberAt: 300, customBlinkAt: 180 } });
+
+    await page.getByLabel('Blinking amber starts at').fill('1');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('tavrelin.settings.v1') ?? '{}').settings?.customBlinkAt === 60);
+    expect(await storedSettings(page)).toMatchObject({ settings: { customAmberAt: 120, customBlinkAt: 60 } });
+
+    const quick = page.getByLabel('Default quick timer');
+    await quick.fill('0:30');
+    await quick.press('Enter');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('tavrelin.settings.v1') ?? '{}').settings?.defaultQuickTimerSeconds === 60);
+    expect(await quick.inputValue()).toBe('01:00');
+    await quick.fill('soon');
+    await quick.press('Enter');
+    expect(await quick.inputValue()).toBe('01:00');
+    await context.close();
+  });
+
+  it('edits, moves and deletes presets', async () => {
+    const { context, pages } = await openPages(browser);
+    const [page] = pages;
+    await openSettings(page);
+    const list = page.getByRole('list', { name: 'Message presets' });
+
+    await page.getByRole('button', { name: 'Move 5 MINUTES up' }).click();
+    expect(await list.getByRole('listitem').allInnerTexts()).toEqual(expect.arrayContaining([]));
+    expect((await storedSettings(page)).settings.messagePresets).toEqual(['5 MINUTES', 'WRAP UP', '2 MINUTES', 'PLEASE FINISH']);
+
+    await list.getByRole('listitem').nth(1).getByRole('button', { name: 'Edit' }).click();
+    const editor = page.getByLabel('Preset message', { exact: true });
+    await editor.fill('Please finish');
+    await editor.press('Enter');
+    await page.getByText('That preset already exists.').waitFor();
+    await editor.press('Escape');
+    await editor.waitFor({ state: 'detached' });
+
+    for (const preset of ['5 MINUTES', 'WRAP UP', '2 MINUTES', 'PLEASE FINISH']) {
+      await page.getByRole('button', { name: `Delete ${preset}` }).click();
+    }
+    await page.getByText('No presets. Add one below.').waitFor();
+    expect((await storedSettings(page)).settings.messagePresets).toEqual([]);
+    await context.close();
+  });
+
+  it('switches the theme, resets settings, and clears local data after confirmation', async () => {
+    const { context, pages } = await openPages(browser);
+    const [page] = pages;
+    await page.emulateMedia({ colorScheme: 'light' });
+    await openSettings(page);
+    await page.setViewportSize({ width: 1280, height: 2600 });
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/settings-light.png` });
+
+    await page.getByRole('radio', { name: 'Dark' }).click();
+    expect(await page.evaluate(() => [document.documentElement.classList.contains('dark'), document.documentElement.style.colorScheme])).toEqual([true, 'dark']);
+    expect(await page.evaluate(() => localStorage.getItem('tavrelin.theme.v1'))).toBe('dark');
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/settings-dark.png` });
+    await page.setViewportSize({ width: 1280, height: 800 });
+
+    await page.getByRole('radio', { name: 'Follow computer' }).click();
+    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(false);
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+
+    await page.getByRole('radio', { name: 'Slow' }).click();
+    await page.getByRole('button', { name: 'Reset settings to default' }).click();
+    await page.getByText('Settings restored').waitFor();
+    await page.getByRole('radio', { name: 'Normal', checked: true }).waitFor();
+    expect(await page.evaluate(() => localStorage.getItem('tavrelin.theme.v1'))).toBe('system');
+
+    await page.evaluate(() => {
+      localStorage.setItem('tavrelin.programmes.v1', '[{"id":"prg-1"}]');
+      localStorage.setItem('morvanta.programmes.v1', '[]');
+      localStorage.setItem('other.key', 'kept');
+    });
+    await page.getByRole('button', { name: 'Clear local data' }).click();
+    const dialog = page.getByRole('alertdialog', { name: 'Clear all local data?' });
+    await dialog.waitFor();
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/settings-clear-dialog-dark.png` });
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    expect(await page.evaluate(() => localStorage.getItem('tavrelin.programmes.v1'))).not.toBeNull();
+
+    await page.getByRole('button', { name: 'Clear local data' }).click();
+    await dialog.getByRole('button', { name: 'Clear data' }).click();
+    await page.waitForURL(`${server.origin}/`);
+    await page.getByRole('navigation', { name: 'Main' }).waitFor();
+    const keys = await page.evaluate(() => Object.keys(localStorage).sort());
+    expect(keys.filter((k) => k.startsWith('morvanta.') || k === 'tavrelin.programmes.v1' || k === 'tavrelin.theme.v1')).toEqual([]);
+    expect(keys).toContain('other.key');
+    await context.close();
+  });
+});

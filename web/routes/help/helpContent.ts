@@ -1,0 +1,304 @@
+// The in-app guide: feature guides and frequently asked questions, written
+// for operators. Keep every step true to what the screens do.
+
+export interface HelpScreenshot {
+  /** Path under the app's public folder. */
+  src: string;
+  caption: string;
+}
+
+export interface HelpGuide {
+  id: string;
+  area: string;
+  title: string;
+  steps: readonly string[];
+  screenshots?: readonly HelpScreenshot[];
+}
+
+export interface HelpQuestion {
+  id: string;
+  question: string;
+  answer: string;
+}
+
+export const HELP_GUIDES: readonly HelpGuide[] = [
+  {
+    id: 'invitation-workspaces',
+    area: 'Account & teams',
+    title: 'Accept an invitation and switch workspaces',
+    steps: [
+      'Sign in with the email address that received the invitation. If you do not have an account yet, create one with that address first.',
+      'Open Settings. Pending invitations are listed with the workspace name, the role you were invited as and the date the invitation expires.',
+      'Choose "Accept invitation". Tavrelin joins the workspace, switches to it and reloads.',
+      'To work in another workspace later, choose it in the account section of Settings. Synced programmes, internet rooms and team information follow the workspace you choose.',
+    ],
+  },
+  {
+    id: 'account-branding',
+    area: 'Account & Settings',
+    title: 'Review your account and report branding',
+    steps: [
+      'Open Settings. The account section at the top shows who is signed in and the current workspace; owners and administrators can rename the workspace and manage the team there.',
+      'In "Report branding", choose "Upload logo" and pick a PNG, JPEG or WebP image smaller than 2 MB. Tavrelin resizes it on this computer before storing it.',
+      'Pick the "Primary report colour". It is used for headings and highlights in the PDF reports.',
+      'The report preview line confirms whether reports will carry your logo. The logo and colour stay on this device.',
+    ],
+  },
+  {
+    id: 'quick-timer',
+    area: 'Quick Timer',
+    title: 'Start a quick timer',
+    steps: [
+      'Open Quick Timer in the sidebar, or choose "Start Quick Timer" on Home.',
+      'Pick a preset (5 to 60 minutes), use the minus and plus buttons to change the time a minute at a time, or type a custom time such as 12 or 12:30 and choose "Set". Any time from one minute to 24 hours can be used.',
+      'Choose "Start Timer". The live timer control opens and the countdown runs on every display that shows the main timer.',
+      'Use "Pause" and "Resume", add or remove 1, 5, 10 or 20 minutes with the "Adjust time" buttons, and send a quick message as a ticker or full screen.',
+      'When you are done, choose "End Timer" and confirm, or "Reset" to stop and return to the setup with the same duration ready to start again.',
+    ],
+    screenshots: [
+      { src: '/help/quick-timer-setup.png', caption: 'Quick Timer setup: presets, one-minute steps and a custom time.' },
+      { src: '/help/live-timer-control.png', caption: 'Live timer control: pause, adjust time and send quick messages.' },
+    ],
+  },
+  {
+    id: 'build-run-programme',
+    area: 'Programmes',
+    title: 'Build and run a programme',
+    steps: [
+      'Open Programmes and create a new programme, from scratch, from a template or from a Word, spreadsheet or PDF running order.',
+      'In the Builder give it a name, a date and a start time, then add items: type a title and a duration (20 means 20 minutes; use mm:ss or h:mm:ss for more precision) and press Enter.',
+      'Choose "Save Programme", then "Mark as Ready" when the running order is final.',
+      'Open the pre-live check, confirm the items and totals, and choose "Launch Programme". The live console opens ready to start.',
+      'Choose "Start first item". Use "Next item" to move on, "Previous" to go back, or pick any item in the list to jump to it (items passed over are recorded as skipped). Items never advance on their own: an item that runs out of time counts into overtime until you move on.',
+      'Choose "End programme" when the event is over. Tavrelin keeps a report of planned against actual times.',
+    ],
+  },
+  {
+    id: 'sync-programme',
+    area: 'Account & Programmes',
+    title: 'Synchronise a programme between devices',
+    steps: [
+      'Sign in on every device with an account of the same workspace.',
+      'Keep the programme in the workspace. Programmes that are not in a workspace stay on the device where they were made and are never uploaded.',
+      'While signed in, Tavrelin checks for changes every minute and shortly after each edit. The most recent change to a programme wins on every device.',
+      'Owners, administrators and planners can edit and delete shared programmes. Operators can open and launch them; viewers can only look at them.',
+    ],
+  },
+  {
+    id: 'recover-late',
+    area: 'Programmes',
+    title: 'Recover an event that is running late',
+    steps: [
+      'Before the event, set the pace of each item in the Builder: "Fixed / protected" items are never changed, "Flexible" items may be shortened by up to a quarter (never below one minute), and "Optional / may skip" items may be shortened or skipped.',
+      'During the event the live console projects the finish time. When the programme is projected to finish five or more minutes late, a card offers a recovery suggestion.',
+      'Choose "Help me finish on time", pick "Return to planned finish" or a specific number of minutes, and review the proposed changes.',
+      'Choose "Approve and apply". Only upcoming items change; the item on stage and its timer are never altered. The approval is recorded in Activity and in the final report.',
+    ],
+  },
+  {
+    id: 'rooms-screens',
+    area: 'Rooms & Outputs',
+    title: 'Run different rooms and screens',
+    steps: [
+      'Open Rooms to create up to eight timer rooms, one for each breakout room, stage or session. Each room has its own countdown that runs independently of the main timer.',
+      'Start, pause and adjust each room from its card.',
+      'To show a room on a screen, open Outputs and set that output\'s "Content shown" to the room. Other outputs can keep showing the main event timer.',
+      'A room can also open its own room display window, or, when signed in, share an internet display link for a screen elsewhere.',
+    ],
+  },
+  {
+    id: 'audience-display',
+    area: 'Outputs',
+    title: 'Prepare the audience display',
+    steps: [
+      'Connect the screen to this computer and open Outputs. Choose "Add output" and select the connected display, or use the built-in Stage Display output.',
+      'Choose "Appearance & branding" to pick the layout, theme, colours, logo and message options for that screen.',
+      'Use "Preview" to see exactly what the screen shows, then "Open display" to put it full screen on its monitor.',
+      'Use "Identify" to check which physical screen is which, and "Blackout" to blank a screen instantly without closing it.',
+      'For a phone, tablet or smart TV that is not connected to this computer, use the network display link from Collaboration.',
+    ],
+  },
+  {
+    id: 'propresenter',
+    area: 'Settings & Outputs',
+    title: 'Connect Tavrelin to ProPresenter',
+    steps: [
+      'In ProPresenter, enable the network API (Settings → Network) and note the port.',
+      'In Tavrelin open Settings → ProPresenter, turn the integration on, and enter the ProPresenter computer\'s address (127.0.0.1 when both run on the same computer) and the port.',
+      'Choose "Test connection". Tavrelin lists the macros it found.',
+      'Choose the macros to run "When programme launches" and "When programme ends". Items in the Builder can also run their own macro when they become current.',
+      'Timing never depends on ProPresenter: if it is closed or unreachable, the event carries on and only the macro is missed.',
+    ],
+  },
+  {
+    id: 'pre-event-countdown',
+    area: 'Programmes',
+    title: 'Use a pre-event countdown or welcome message',
+    steps: [
+      'Give the programme a future date and start time in the Builder and save it.',
+      'On the pre-live check (or the live console before the first item starts), choose "Begin countdown". The main timer counts down to the scheduled start and the displays show "EVENT STARTING SOON" with it.',
+      'Pause, add one or five minutes, or stop the countdown from the same card.',
+      'For a welcome message without a countdown, type it in "Custom message" on a live console and choose "Full screen", or "Ticker" to run it beside the countdown. "Clear" removes it.',
+      'Starting the first item clears the countdown message and starts the item\'s timer.',
+    ],
+  },
+  {
+    id: 'collaboration',
+    area: 'Collaboration',
+    title: 'Invite event leads and teams',
+    steps: [
+      'Open Collaboration and start a room: an internet room when you are signed in and online, or a local room for devices on the same Wi-Fi network.',
+      'Share the role links for Event Lead, Coordinator and Audience Display by copying them, sending the invitation text or showing the QR code, together with the six-digit room code.',
+      'Team members send timing requests, reorder requests and messages. They appear in the Operator Request Centre and in the Team requests panel of the live console.',
+      'Approve or decline each request. Nothing changes on the timer or the running order until you approve it, and every decision is recorded in Activity.',
+      'Revoke a device that should no longer have access, and end the room when the event is over: its links stop working.',
+    ],
+  },
+  {
+    id: 'quiz',
+    area: 'Quiz',
+    title: 'Create and operate a quiz',
+    steps: [
+      'Open Quiz. Import questions from an Excel workbook, a CSV file, a Word document or a PDF (download a sample file to see the layout), or add them by hand. A deck holds up to 100 questions with two to six choices each.',
+      'Add up to 12 contestants or teams and set the time allowed per question.',
+      'Launch the quiz and open the quiz display on the stage screen.',
+      'For each question: start the countdown, select and lock the answer given, then reveal it. Correct answers score points; a missed question can be passed to another participant for bonus points.',
+      'Use the lifelines ("50/50", "Ask the audience", "Nominate a helper") once each per participant, and undo a result if it was recorded by mistake.',
+      'End the quiz to keep it in the history, where you can download a detailed CSV or PDF report.',
+    ],
+  },
+  {
+    id: 'templates',
+    area: 'Templates',
+    title: 'Use templates',
+    steps: [
+      'Open Templates to see your saved running orders. Three starter templates are added the first time.',
+      'Create a template, or save an existing programme as a template from the Builder.',
+      'Edit its name, description and items in the Template Builder.',
+      'To prepare an event, create a new programme from the template, then add the date and start time in the Builder.',
+    ],
+  },
+  {
+    id: 'activity',
+    area: 'Activity',
+    title: 'Review decisions after an event',
+    steps: [
+      'Open Activity. Every timer action, programme step, collaboration decision and quiz score is listed, newest first, with the time and who acted.',
+      'Filter by category (Timer, Programme, Collaboration, Quiz, System) and search for a word, a title or a person.',
+      'Choose "Export CSV" to save exactly the entries shown. In the desktop app the file is saved in your Downloads folder.',
+      'Messages from the team are never stored in the log, only the fact that one arrived. The log keeps the latest 750 entries; "Clear activity log" removes them all after a confirmation.',
+    ],
+    screenshots: [{ src: '/help/activity.png', caption: 'Activity: filter by category, search and export the entries shown.' }],
+  },
+  {
+    id: 'reports',
+    area: 'Reports',
+    title: 'Review and download event reports',
+    steps: [
+      'Every programme that ends leaves a report. Open Reports and choose the period to review.',
+      'The summary shows the number of events, how many finished on plan, how much of each programme was run and the average finish against plan.',
+      'Open an event to compare planned, allocated and actual time item by item.',
+      'Download a CSV of all items in the period, an executive PDF of the period, or a PDF of one event. PDFs carry your report branding from Settings.',
+    ],
+  },
+  {
+    id: 'backup',
+    area: 'Settings',
+    title: 'Back up or move Tavrelin data',
+    steps: [
+      'Open Settings → Data and create a backup. The backup file holds your programmes, templates, reports, outputs, rooms, activity and settings, and is saved in your Downloads folder.',
+      'Keep the file somewhere safe, for example on another drive.',
+      'To move to another computer, install Tavrelin there, open Settings → Data and restore the backup file. Tavrelin checks the file, asks for confirmation, replaces the data on that computer and reloads.',
+    ],
+  },
+  {
+    id: 'update',
+    area: 'Settings',
+    title: 'Check for and install an update',
+    steps: [
+      'Use the update button at the bottom of the sidebar, or "Software updates" in Settings, to check for a new version.',
+      'When an update is offered, choose to install it. Tavrelin downloads it, checks its signature, installs it and restarts.',
+      'Updates are held back while a timer or programme is live, so an event is never interrupted. Install after the event.',
+    ],
+  },
+];
+
+export const HELP_QUESTIONS: readonly HelpQuestion[] = [
+  {
+    id: 'offline',
+    question: 'Does Tavrelin work without internet?',
+    answer:
+      'Yes. Timers, programmes, displays on this computer, rooms, quizzes, activity and reports all work offline. Only internet rooms and display links, programme sync, team access and update checks need a connection. A local collaboration room works on the same Wi-Fi network without internet.',
+  },
+  {
+    id: 'change-account',
+    question: 'How do I change account?',
+    answer:
+      'Open Settings, sign out in the account section and sign in with the other account. Local programmes, timers and reports stay on this computer; quiz data is kept separately for each account.',
+  },
+  {
+    id: 'who-can-change',
+    question: 'Who can change a live timer or programme?',
+    answer:
+      'Only the operator at this computer. Event leads and coordinators can send timing, reorder and message requests from their phones, but nothing changes until the operator approves. Audience displays are read-only. In a workspace, owners, administrators and planners edit shared programmes and operators run them.',
+  },
+  {
+    id: 'phone-join-screen',
+    question: 'Why did a phone return to the join screen?',
+    answer:
+      'The join screen appears when the page has no room code for this room: for example when the link was opened in a new browser tab, when the room was ended and started again (a new room has new links and a new code), or when the code was not accepted or this computer could not be reached on the same network. Enter the six-digit code shown in Collaboration again, or share the current links. A device whose access was revoked shows "Access revoked".',
+  },
+  {
+    id: 'before-event',
+    question: 'What should I do before an event?',
+    answer:
+      'Check the running order and its start time, mark the programme Ready and open the pre-live check. Connect and test the displays in Outputs (use Identify and Preview), start the collaboration room and share the links, check ProPresenter if you use it, and make a backup in Settings.',
+  },
+  {
+    id: 'quiz-point',
+    question: 'How do I fix a wrongly awarded quiz point?',
+    answer:
+      'On the quiz screen choose undo for that result. The points are removed from the participant and the correction is recorded in Activity, so the scoring audit stays complete.',
+  },
+  {
+    id: 'storage',
+    question: 'Where is my information stored?',
+    answer:
+      'On this computer, inside Tavrelin. Programmes, templates, reports, activity and settings never leave it unless you create a backup file, keep a programme in a signed-in workspace, or start an internet room. Exported files are saved in your Downloads folder.',
+  },
+  {
+    id: 'email-reports',
+    question: 'Can Tavrelin email reports yet?',
+    answer: 'Not yet. Download the report as a CSV or PDF from Reports and attach it to an email yourself.',
+  },
+  {
+    id: 'executive-report',
+    question: 'What information is included in an executive report?',
+    answer:
+      'The executive PDF covers the chosen period: the number of events, how many finished on plan, how much of each programme was run, the average finish against plan, a trend of finish times, written findings, how time was allocated, and an item-by-item breakdown of each event. It carries your logo and report colour.',
+  },
+  {
+    id: 'report-incomplete',
+    question: 'Why is a report marked incomplete?',
+    answer:
+      'Some planned items were not run: the programme was ended early, or the items were never reached. Timing is compared only when every item was run or deliberately skipped, so an incomplete run is shown as "Incomplete" instead of being judged early or late.',
+  },
+  {
+    id: 'closed-unexpectedly',
+    question: 'What happens if Tavrelin closes unexpectedly?',
+    answer:
+      'Your data is kept. When you open Tavrelin again, a timer or programme that was live is ended with the last time it was known to be running, and its report is written. Tavrelin also offers a diagnostic report about the closure, which stays on this computer. Reloading the window during an event does not end anything: the timer carries on.',
+  },
+  {
+    id: 'internet-interruption',
+    question: 'Will an internet interruption stop the event timer?',
+    answer:
+      'No. The timer runs on this computer and keeps counting, and displays connected to this computer keep showing it. Only devices joined through an internet room or link lose their connection until the internet returns.',
+  },
+  {
+    id: 'backup-why',
+    question: 'Why should I create a backup?',
+    answer:
+      'Everything is stored on this computer only. A backup file protects your programmes, templates, reports and settings against a lost or replaced computer, and is the way to move them to another one.',
+  },
+];

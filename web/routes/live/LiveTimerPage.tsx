@@ -1,0 +1,113 @@
+import { useNavigate } from '@tanstack/react-router';
+import { useEffect, useState } from 'react';
+import { formatTimerClock } from '../../formats/timerClock';
+import { useSettings } from '../../stores/settings';
+import { timerActions, type TimerActions } from '../../stores/timer';
+import type { WarningColours } from '../../stores/timerRules';
+import { useTimer, useTimerState } from '../../stores/useTimer';
+import { Button, Card, Page, cx } from '../../ui';
+import { CountdownDigits } from './CountdownDigits';
+import { EndTimerDialog } from './EndTimerDialog';
+import { QuickMessages } from './QuickMessages';
+
+const ADJUST_MINUTES = [1, 5, 10, 20] as const;
+
+export default function LiveTimerPage() {
+  const navigate = useNavigate();
+  const state = useTimerState();
+  const { settings } = useSettings();
+  const [confirmingEnd, setConfirmingEnd] = useState(false);
+  const idle = !state.live;
+
+  // Reset, End, or another window ending the timer: back to the setup.
+  useEffect(() => {
+    if (idle) void navigate({ to: '/quick-timer', replace: true });
+  }, [idle, navigate]);
+
+  if (idle) return null;
+  // Running, or counting on in overtime; a frozen overtime counts as paused.
+  const counting = state.endsAt !== null;
+  const actions: TimerActions = timerActions;
+
+  return (
+    <Page width="wide">
+      <header className="mb-6 flex flex-wrap items-center justify-between gap-4">
+        <div className="flex items-center gap-3">
+          <span
+            className={cx(
+              'inline-flex items-center gap-1.5 rounded-full px-2.5 py-1 text-xs font-semibold uppercase tracking-wider',
+              counting ? 'bg-danger-soft text-danger-text' : 'bg-surface-3 text-fg-muted',
+            )}
+            data-testid="live-badge"
+          >
+            <span className={cx('h-2 w-2 rounded-full', counting ? 'animate-pulse bg-danger' : 'bg-fg-subtle')} aria-hidden="true" />
+            {counting ? 'Live' : 'Paused'}
+          </span>
+          <h1 className="text-lg font-semibold text-fg">Quick Timer · {formatTimerClock(state.originalDuration)} set</h1>
+        </div>
+        <Button icon="settings" onClick={() => void navigate({ to: '/quick-timer' })}>
+          Setup
+        </Button>
+      </header>
+
+      <div className="grid gap-6 lg:grid-cols-[1fr_340px]">
+        <div className="min-w-0 space-y-6">
+          <Card className="flex flex-col items-center px-6 py-12">
+            <LiveCountdown colours={settings.colours} warningPulse={settings.warningPulse} />
+            <div className="mt-10 flex flex-wrap justify-center gap-3">
+              <Button variant="primary" size="lg" className="min-w-[9rem]" onClick={() => actions.toggle()}>
+                {counting ? 'Pause' : 'Resume'}
+              </Button>
+              <Button size="lg" icon="refresh" onClick={() => actions.reset()}>
+                Reset
+              </Button>
+              <Button size="lg" variant="danger-ghost" onClick={() => setConfirmingEnd(true)}>
+                End Timer
+              </Button>
+            </div>
+          </Card>
+
+          <Card className="p-5">
+            <section aria-labelledby="adjust-time-title">
+              <h2 id="adjust-time-title" className="text-[15px] font-semibold text-fg">
+                Adjust time
+              </h2>
+              <div className="mt-3 grid grid-cols-4 gap-2 sm:grid-cols-8">
+                {[...ADJUST_MINUTES].reverse().map((m) => (
+                  <Button key={`minus-${m}`} onClick={() => actions.adjust(-m * 60)}>
+                    −{m} min
+                  </Button>
+                ))}
+                {ADJUST_MINUTES.map((m) => (
+                  <Button key={`plus-${m}`} onClick={() => actions.adjust(m * 60)}>
+                    +{m} min
+                  </Button>
+                ))}
+              </div>
+            </section>
+          </Card>
+        </div>
+
+        <aside className="space-y-6">
+          <QuickMessages presets={settings.messagePresets} message={state.message} displayMode={state.displayMode} />
+        </aside>
+      </div>
+
+      <EndTimerDialog
+        open={confirmingEnd}
+        description="This will stop the current timer. You will need to start a new timer to begin timing again."
+        onKeep={() => setConfirmingEnd(false)}
+        onEnd={() => {
+          setConfirmingEnd(false);
+          actions.end();
+        }}
+      />
+    </Page>
+  );
+}
+
+/** Only the digits re-render with the clock; the rest of the console renders on changes. */
+function LiveCountdown({ colours, warningPulse }: { colours: WarningColours; warningPulse: boolean }) {
+  const timer = useTimer();
+  return <CountdownDigits clock={timer.clock} colour={timer.colour} colours={colours} warningPulse={warningPulse} className="text-[clamp(4rem,12vw,9rem)]" />;
+}

@@ -1,0 +1,29 @@
+// The Settings page. Account, invitations, team, ProPresenter, software
+// updates and backup sections join this list in their places when those
+// features exist: account, invitations, team, branding, general,
+// ProPresenter, timer defaults, messages, updates, guidance, data (backup
+// first).
+
+import { Page, PageHeader } from '../../ui';
+import { DataSection } from './DataSection';
+import { GeneralSection } from './GeneralSection';
+import { GuidanceSection } from './GuidanceSection';
+import { MessagesSection } from './MessagesSection';
+import { ReportBrandingSection } from './ReportBrandingSection';
+import { TimerDefaultsSection } from './TimerDefaultsSection';
+
+export default function SettingsPage() {
+  return (
+    <Page width="narrow">
+      <PageHeader title="Settings" subtitle="Manage your account and preferences." />
+      <div className="space-y-6">
+        <ReportBrandingSection />
+        <GeneralSection />
+        <TimerDefaultsSection />
+        <MessagesSection />
+        <GuidanceSection />
+        <DataSection />
+      </div>
+    </Page>
+  );
+}

@@ -1,0 +1,82 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import * as store from './outputs';
+import { defaultOutput } from './outputsModel';
+
+const SAVED = 'tavrelin.outputs.v1';
+const MIRROR = 'tavrelin.outputs.live.v1';
+
+beforeEach(() => {
+  localStorage.clear();
+  store.resetOutputsStoreForTests();
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(1_800_000_000_000);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  store.resetOutputsStoreForTests();
+});
+
+describe('output store', () => {
+  it('starts from the saved list, writes it back once, and shows the repair count until the next change', () => {
+    localStorage.setItem(
+      SAVED,
+      JSON.stringify([
+        { ...defaultOutput(), monitorId: 'monitor-0-0' },
+        { ...defaultOutput('output-b'), name: 'Foyer', monitorId: 'monitor-0-0' },
+      ]),
+    );
+    const state = store.getOutputsState();
+    expect(state.assignmentRepairs).toBe(1);
+    expect(state.outputs[1]).toMatchObject({ monitorId: null, enabled: false });
+    expect(JSON.parse(localStorage.getItem(SAVED)!)[1].monitorId).toBeNull();
+
+    store.clearAssignmentRepairNotice();
+    expect(store.getOutputsState().assignmentRepairs).toBe(0);
+    expect(store.getOutputsState().revision).toBe(1);
+
+    store.rename('output-b', 'Foyer TV');
+    expect(store.getOutputsState().assignmentRepairs).toBeUndefined();
+  });
+
+  it('commits each change: revision, saved list without live fields, mirror with them, subscribers told', () => {
+    const listener = vi.fn();
+    store.subscribeOutputs(listener);
+    listener.mockClear();
+    store.setBlackout('stage-display', true);
+    expect(listener).toHaveBeenCalledTimes(1);
+    const mirror = JSON.parse(localStorage.getItem(MIRROR)!);
+    expect(mirror).toMatchObject({ revision: 1, updatedAt: 1_800_000_000_000 });
+    expect(mirror.outputs[0].blackout).toBe(true);
+    expect(JSON.parse(localStorage.getItem(SAVED)!)[0]).not.toHaveProperty('blackout');
+  });
+
+  it('answers null and changes nothing when a precondition fails', () => {
+    expect(store.addPhysicalOutput('')).toBeNull();
+    const id = store.addPhysicalOutput('monitor-1920-0', 'Side')!;
+    expect(id).toMatch(/^output-[0-9a-z]+-[0-9a-z]{6}$/);
+    expect(store.addPhysicalOutput('monitor-1920-0')).toBeNull();
+    expect(store.assignMonitor('stage-display', '')).toBe(false);
+    store.removeOutput('stage-display');
+    store.applyPreset('stage-display', 'custom');
+    expect(store.getOutputsState().revision).toBe(1);
+    expect(store.indexOf(id)).toBe(2);
+    expect(store.indexOf('nope')).toBe(0);
+  });
+
+  it('restores a blackout from a quick restart but not from an old one', () => {
+    const mirror = (updatedAt: number) => JSON.stringify({ revision: 3, updatedAt, outputs: [{ ...defaultOutput(), blackout: true }] });
+    localStorage.setItem(MIRROR, mirror(Date.now() - 30_000));
+    expect(store.getOutputsState().outputs[0].blackout).toBe(true);
+    store.resetOutputsStoreForTests();
+    localStorage.setItem(MIRROR, mirror(Date.now() - 120_000));
+    expect(store.getOutputsState().outputs[0].blackout).toBe(false);
+  });
+
+  it('identify lasts five seconds from now', () => {
+    store.identify('stage-display');
+    expect(store.getOutputsState().outputs[0].identifyUntil).toBe(Date.now() + 5000);
+    store.clearIdentify('stage-display');
+    expect(store.getOutputsState().outputs[0].identifyUntil).toBeNull();
+  });
+});
