@@ -50,7 +50,7 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const C
   page->setWebChannel(channel);
   setPage(page);
   if (!spec.minimumSize.isEmpty()) setMinimumSize(spec.minimumSize);
-  if (!spec.resizable && spec.geometry) setFixedSize(spec.geometry->size());
+  if (!spec.resizable && spec.geometry && !spec.fullScreen) setFixedSize(spec.geometry->size());
   setUrl(appUrl(spec.path));
 }
 
@@ -93,10 +93,12 @@ AppWindow* WindowManager::open(const WindowSpec& spec, bool* alreadyOpen) {
     if (it != windows_.end() && it->second.isNull()) windows_.erase(it);
   });
 
-  if (spec.screen) {
-    window->setGeometry(spec.screen->geometry());
+  QScreen* screen = spec.screen;
+  if (!screen && spec.fullScreen && spec.geometry) screen = QGuiApplication::screenAt(spec.geometry->center());
+  if (screen) {
+    window->setGeometry(screen->geometry());
     window->winId();  // creates the native window so it can be placed on the screen
-    window->windowHandle()->setScreen(spec.screen);
+    window->windowHandle()->setScreen(screen);
   } else if (spec.geometry) {
     window->setGeometry(*spec.geometry);
   } else {
