@@ -1,10 +1,9 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { bridgeCalls, installFakeBridge } from './fakeBridge';
-import { launchChromium, openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+import { openPages, SCREENSHOT_DIR } from './harness';
+import { browserSuite } from './suite';
 
-let server: StaticServer;
-let browser: Browser;
+const suite = browserSuite();
 
 const REPORT = {
   id: 'crash-1765800000000',
@@ -15,22 +14,12 @@ const REPORT = {
   technicalDetail: 'Unexpected process termination detected during the next launch. ' + 'x'.repeat(300),
 };
 
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 describe('crash dialog', () => {
   it('offers a pending report, cannot be escaped, and deletes it without waiting', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
     await installFakeBridge(page, { get_pending_crash_report: { value: REPORT }, delete_pending_crash_report: { never: true } });
-    await page.goto(`${server.origin}/settings`);
+    await page.goto(`${suite.origin}/settings`);
     const dialog = page.getByRole('alertdialog', { name: 'Tavrelin closed unexpectedly' });
     await dialog.waitFor();
     await dialog.getByText('A privacy-filtered diagnostic report is available. Nothing will be uploaded without your permission.').waitFor();
@@ -59,7 +48,7 @@ describe('crash dialog', () => {
     await dialog.getByRole('button', { name: 'Delete report' }).click();
     await dialog.waitFor({ state: 'detached' });
     await page.getByRole('link', { name: 'Home' }).click();
-    await page.waitForURL(`${server.origin}/`);
+    await page.waitForURL(`${suite.origin}/`);
     expect((await bridgeCalls(page)).map((c) => c.name)).toEqual(['get_pending_crash_report', 'delete_pending_crash_report']);
     await context.close();
   });
@@ -69,10 +58,10 @@ describe('crash dialog', () => {
     ['an incomplete report', { value: { ...REPORT, technicalDetail: undefined } }],
     ['a refused call', { reject: 'Tavrelin could not read the report.' }],
   ])('shows nothing for %s', async (_, answer) => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
     await installFakeBridge(page, { get_pending_crash_report: answer });
-    await page.goto(`${server.origin}/settings`);
+    await page.goto(`${suite.origin}/settings`);
     await page.waitForFunction(() => ((window as unknown as { __bridgeCalls: unknown[] }).__bridgeCalls ?? []).length > 0);
     await page.waitForTimeout(100);
     expect(await page.getByRole('alertdialog').count()).toBe(0);
@@ -80,9 +69,9 @@ describe('crash dialog', () => {
   });
 
   it('does not ask outside the desktop host', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
-    await page.goto(`${server.origin}/settings`);
+    await page.goto(`${suite.origin}/settings`);
     await page.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
     expect(await page.evaluate(() => 'qt' in window)).toBe(false);
     expect(await page.getByRole('alertdialog').count()).toBe(0);

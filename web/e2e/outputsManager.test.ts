@@ -108,3 +108,42 @@ describe('output manager', () => {
     await context.close();
   });
 });
+
+describe('stage display from the quick timer console', () => {
+  it('opens the named display tab with the timer in its address, follows the console, and closes again', async () => {
+    const context = await freshContext({ 'tavrelin.timer.v1': runningTimer(900, 1200) });
+    const main = await context.newPage();
+    await main.goto(`${server.origin}/live`);
+    await main.getByTestId('output-preview').waitFor();
+    const opened = context.waitForEvent('page');
+    await main.getByRole('button', { name: 'Open Stage Display' }).click();
+    const display = await opened;
+    await display.getByTestId('stage-digits').waitFor();
+    expect(display.url()).toContain('/display#sc=');
+    expect(await display.evaluate(() => window.name)).toBe('tavrelin-display');
+
+    await main.getByRole('button', { name: 'Pause' }).click();
+    const frozen = await main.evaluate(() => JSON.parse(localStorage.getItem('tavrelin.timer.v1')!).storedRemaining as number);
+    const shown = await display.waitForFunction(
+      (seconds) => {
+        const text = document.querySelector('[data-testid="stage-digits"]')?.textContent ?? '';
+        const [m, s] = text.split(':').map(Number);
+        return m * 60 + s === Math.floor(seconds) ? text : null;
+      },
+      frozen,
+      { timeout: 2000 },
+    );
+    expect(await shown.jsonValue()).toMatch(/^1[45]:\d\d$/);
+
+    await main.getByRole('button', { name: 'Background & style' }).click();
+    await main.getByRole('dialog', { name: 'Stage Display — Output Settings' }).getByRole('button', { name: /Confidence Monitor/ }).click();
+    await main.getByRole('button', { name: 'Done' }).click();
+    await main.screenshot({ path: `${SCREENSHOT_DIR}/live-console-output-preview.png` });
+
+    await main.getByRole('button', { name: 'Close Stage Display' }).click();
+    const closed = display.waitForEvent('close');
+    await main.getByRole('alertdialog', { name: 'Close Stage Display?' }).getByRole('button', { name: 'Close Display' }).click();
+    await closed;
+    await context.close();
+  });
+});

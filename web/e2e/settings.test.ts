@@ -1,22 +1,12 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchChromium, openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openPages, SCREENSHOT_DIR } from './harness';
+import { browserSuite } from './suite';
 
-let server: StaticServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 async function openSettings(page: Page) {
-  await page.goto(`${server.origin}/settings`);
+  await page.goto(`${suite.origin}/settings`);
   await page.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
 }
 
@@ -24,7 +14,7 @@ const storedSettings = (page: Page) => page.evaluate(() => JSON.parse(localStora
 
 describe('settings page', () => {
   it('carries an edit made in one tab to a second tab', async () => {
-    const { context, pages } = await openPages(browser, 2);
+    const { context, pages } = await openPages(suite.browser, 2);
     const [first, second] = pages;
     await openSettings(first);
     await openSettings(second);
@@ -44,7 +34,7 @@ describe('settings page', () => {
   });
 
   it('validates presets and warning times with the fixed sentences and stores nothing invalid', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
     await openSettings(page);
 
@@ -76,13 +66,12 @@ describe('settings page', () => {
   });
 
   it('edits, moves and deletes presets', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
     await openSettings(page);
     const list = page.getByRole('list', { name: 'Message presets' });
 
     await page.getByRole('button', { name: 'Move 5 MINUTES up' }).click();
-    expect(await list.getByRole('listitem').allInnerTexts()).toEqual(expect.arrayContaining([]));
     expect((await storedSettings(page)).settings.messagePresets).toEqual(['5 MINUTES', 'WRAP UP', '2 MINUTES', 'PLEASE FINISH']);
 
     await list.getByRole('listitem').nth(1).getByRole('button', { name: 'Edit' }).click();
@@ -102,7 +91,7 @@ describe('settings page', () => {
   });
 
   it('switches the theme, resets settings, and clears local data after confirmation', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
     await page.emulateMedia({ colorScheme: 'light' });
     await openSettings(page);
@@ -140,11 +129,60 @@ describe('settings page', () => {
 
     await page.getByRole('button', { name: 'Clear local data' }).click();
     await dialog.getByRole('button', { name: 'Clear data' }).click();
-    await page.waitForURL(`${server.origin}/`);
+    await page.waitForURL(`${suite.origin}/`);
     await page.getByRole('navigation', { name: 'Main' }).waitFor();
     const keys = await page.evaluate(() => Object.keys(localStorage).sort());
     expect(keys.filter((k) => k.startsWith('morvanta.') || k === 'tavrelin.programmes.v1' || k === 'tavrelin.theme.v1')).toEqual([]);
     expect(keys).toContain('other.key');
+    await context.close();
+  });
+
+  it('resizes an uploaded logo to a JPEG in the browser, and refuses other image types', async () => {
+    const { context, pages } = await openPages(suite.browser);
+    const [page] = pages;
+    await openSettings(page);
+    const png = await page.evaluate(async () => {
+      const canvas = new OffscreenCanvas(1280, 480);
+      const ctx = canvas.getContext('2d')!;
+      ctx.fillStyle = '#1d4ed8';
+      ctx.fillRect(0, 0, 640, 480);
+      const blob = await canvas.convertToBlob({ type: 'image/png' });
+      return Array.from(new Uint8Array(await blob.arrayBuffer()));
+    });
+    const input = page.getByTestId('logo-file');
+    await input.setInputFiles({ name: 'logo.png', mimeType: 'image/png', buffer: Buffer.from(png) });
+    await page.getByText('Report preview: Tavrelin with your logo.').waitFor();
+    const logo = (await storedSettings(page)).settings.organisationLogoDataUrl as string;
+    expect(logo.startsWith('data:image/jpeg;base64,')).toBe(true);
+    const size = await page.evaluate(async (url) => {
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      return [img.naturalWidth, img.naturalHeight];
+    }, logo);
+    expect(size).toEqual([640, 240]);
+    await page.getByRole('button', { name: 'Replace logo' }).waitFor();
+
+    await input.setInputFiles({ name: 'logo.gif', mimeType: 'image/gif', buffer: Buffer.from('GIF89a') });
+    await page.getByText('Use a PNG, JPEG or WebP image.').waitFor();
+    await input.setInputFiles({ name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('not a png') });
+    await page.getByText('Tavrelin could not read that image.').waitFor();
+    expect((await storedSettings(page)).settings.organisationLogoDataUrl).toBe(logo);
+
+    await page.getByRole('button', { name: 'Remove' }).click();
+    await page.getByText('Report preview: Tavrelin without a logo.').waitFor();
+    expect((await storedSettings(page)).settings.organisationLogoDataUrl).toBeNull();
+    await context.close();
+  });
+
+  it('does not offer clearing local data while a quick timer runs', async () => {
+    const { context, pages } = await openPages(suite.browser);
+    const [page] = pages;
+    await page.goto(`${suite.origin}/quick-timer`);
+    await page.getByRole('button', { name: 'Start Timer' }).click();
+    await page.getByRole('link', { name: 'Settings' }).click();
+    await page.getByText('End the active session before clearing Tavrelin data.').waitFor();
+    expect(await page.getByRole('button', { name: 'Clear local data' }).count()).toBe(0);
     await context.close();
   });
 });

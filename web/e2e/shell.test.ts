@@ -1,25 +1,14 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launchChromium, openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+import { describe, expect, it } from 'vitest';
+import { openPages, SCREENSHOT_DIR } from './harness';
+import { browserSuite } from './suite';
 
-let server: StaticServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 describe('app shell', () => {
   it('shows the 404 page inside the shell for an unknown or unbuilt address', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
-    await page.goto(`${server.origin}/no-such-page`);
+    await page.goto(`${suite.origin}/no-such-page`);
     await page.getByRole('heading', { name: 'Page not found' }).waitFor();
     expect(await page.getByText("The page you're looking for doesn't exist or has been moved.").isVisible()).toBe(true);
     expect(await page.title()).toBe('Page not found — Tavrelin');
@@ -31,20 +20,24 @@ describe('app shell', () => {
     await page.screenshot({ path: `${SCREENSHOT_DIR}/not-found-light.png` });
 
     await page.getByRole('link', { name: 'Go home' }).click();
-    await page.waitForURL(`${server.origin}/`);
+    await page.waitForURL(`${suite.origin}/`);
     expect(await nav.locator('[data-tour="home"]').getAttribute('aria-current')).toBe('page');
     await context.close();
   });
 
   it('keeps the sidebar collapsed after a reload and shows the short version', async () => {
-    const { context, pages } = await openPages(browser);
+    const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
-    await page.goto(`${server.origin}/activity`);
+    await page.goto(`${suite.origin}/activity`);
     await page.getByRole('button', { name: 'Collapse sidebar' }).click();
     expect(await page.evaluate(() => localStorage.getItem('tavrelin.sidebar.collapsed'))).toBe('true');
     await page.reload();
     await page.getByRole('button', { name: 'Expand sidebar' }).waitFor();
     expect(await page.getByText(/^v\d+\.\d+\.\d+/).isVisible()).toBe(true);
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.goto(`${suite.origin}/no-such-page`);
+    await page.getByRole('heading', { name: 'Page not found' }).waitFor();
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/not-found-collapsed-dark.png` });
     await page.getByRole('button', { name: 'Expand sidebar' }).click();
     expect(await page.getByText(/^Tavrelin \d+\.\d+\.\d+/).isVisible()).toBe(true);
     expect(await page.evaluate(() => localStorage.getItem('tavrelin.sidebar.collapsed'))).toBe('false');

@@ -70,3 +70,4 @@ export async function openDisplayWindow(
 export function displayRouteFor(outputId: string): string {
   return `/display?output=${encodeURIComponent(outputId)}`;
 }
+

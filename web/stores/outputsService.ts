@@ -5,7 +5,7 @@
 import { isInsideHost } from '../platform/native';
 import * as outputs from './outputs';
 import { displayRouteFor, openDisplayWindow, type DisplayWindowHandle } from './outputsDisplay';
-import { OUTPUT_TYPE_PHYSICAL, type OutputPreset, type OutputRecord, type OutputSettings } from './outputsModel';
+import { OUTPUT_TYPE_PHYSICAL, STAGE_DISPLAY_ID, type OutputPreset, type OutputRecord, type OutputSettings } from './outputsModel';
 import { closeOutputWindow } from './outputsWindows';
 
 /** Browser tabs opened per output (outside the desktop host only). */
@@ -24,27 +24,48 @@ export interface OutputService {
   renameOutput(output: OutputRecord, name: string): void;
 }
 
+function remember(outputId: string, handle: DisplayWindowHandle | null): DisplayWindowHandle | null {
+  if (handle?.kind === 'browser') browserWindows.set(outputId, handle.window);
+  return handle;
+}
+
+/** Closes the display window of an output: the native window inside the host, else the tab opened for it. */
+export async function closeDisplayOf(outputId: string): Promise<void> {
+  if (isInsideHost()) {
+    await closeOutputWindow(outputId);
+    return;
+  }
+  const opened = browserWindows.get(outputId);
+  browserWindows.delete(outputId);
+  try {
+    if (opened && !opened.closed) opened.close();
+  } catch {
+    /* the tab is already gone */
+  }
+}
+
+/** The live consoles' stage display: /display for the built-in output, on the first monitor other than the main one. */
+export function openStageDisplay(): Promise<DisplayWindowHandle | null> {
+  return openDisplayWindow().then(
+    (handle) => remember(STAGE_DISPLAY_ID, handle),
+    (error: unknown) => {
+      console.error('[Tavrelin] Could not open the stage display:', error);
+      return null;
+    },
+  );
+}
+
+export function closeStageDisplay(): Promise<void> {
+  return closeDisplayOf(STAGE_DISPLAY_ID).catch((error: unknown) => {
+    console.error('[Tavrelin] Could not close the stage display:', error);
+  });
+}
+
 export const physicalOutputService: OutputService = {
   kind: 'physical',
   canOpen: (output) => output.type === OUTPUT_TYPE_PHYSICAL,
-  async openOutput(output) {
-    const handle = await openDisplayWindow(displayRouteFor(output.id), output.monitorId, output.id);
-    if (handle?.kind === 'browser') browserWindows.set(output.id, handle.window);
-    return handle;
-  },
-  async closeOutput(output) {
-    if (isInsideHost()) {
-      await closeOutputWindow(output.id);
-      return;
-    }
-    const opened = browserWindows.get(output.id);
-    browserWindows.delete(output.id);
-    try {
-      if (opened && !opened.closed) opened.close();
-    } catch {
-      /* the tab is already gone */
-    }
-  },
+  openOutput: async (output) => remember(output.id, await openDisplayWindow(displayRouteFor(output.id), output.monitorId, output.id)),
+  closeOutput: (output) => closeDisplayOf(output.id),
   identifyOutput: (output) => outputs.identify(output.id),
   setBlackout: (output, blackout) => outputs.setBlackout(output.id, blackout),
   setEnabled: (output, enabled) => outputs.setEnabled(output.id, enabled),

@@ -5,7 +5,9 @@ import { useSettings } from '../../stores/settings';
 import { timerActions, type TimerActions } from '../../stores/timer';
 import type { WarningColours } from '../../stores/timerRules';
 import { useTimer, useTimerState } from '../../stores/useTimer';
+import { openStageDisplay } from '../../stores/outputsService';
 import { Button, Card, Page, cx } from '../../ui';
+import { OutputPreviewPanel, StageDisplayButtons, useStageDisplayOnMainTimer } from '../outputs/StageDisplayPanels';
 import { CountdownDigits } from './CountdownDigits';
 import { EndTimerDialog } from './EndTimerDialog';
 import { QuickMessages } from './QuickMessages';
@@ -18,6 +20,7 @@ export default function LiveTimerPage() {
   const { settings } = useSettings();
   const [confirmingEnd, setConfirmingEnd] = useState(false);
   const idle = !state.live;
+  useStageDisplayOnMainTimer();
 
   // Reset, End, or another window ending the timer: back to the setup.
   useEffect(() => {
@@ -45,9 +48,12 @@ export default function LiveTimerPage() {
           </span>
           <h1 className="text-lg font-semibold text-fg">Quick Timer · {formatTimerClock(state.originalDuration)} set</h1>
         </div>
-        <Button icon="settings" onClick={() => void navigate({ to: '/quick-timer' })}>
-          Setup
-        </Button>
+        <div className="flex flex-wrap items-center gap-2">
+          <Button icon="settings" onClick={() => void navigate({ to: '/quick-timer' })}>
+            Setup
+          </Button>
+          <StageDisplayButtons closeDescription="This will close the external Stage Display. Your timer will continue running in Tavrelin." />
+        </div>
       </header>
 
       <div className="grid gap-6 lg:grid-cols-[1fr_340px]">
@@ -89,7 +95,8 @@ export default function LiveTimerPage() {
         </div>
 
         <aside className="space-y-6">
-          <QuickMessages presets={settings.messagePresets} message={state.message} displayMode={state.displayMode} />
+          <OutputPreviewPanel />
+          <QuickMessages presets={settings.messagePresets} message={state.message} displayMode={state.displayMode} onFullScreenShown={() => void openStageDisplay()} />
         </aside>
       </div>
 
