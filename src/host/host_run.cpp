@@ -14,6 +14,8 @@
 #include "app_identity.h"
 #include "background_pool.h"
 #include "command_router.h"
+#include "collaboration/collaboration_host.h"
+#include "collaboration/commands.h"
 #include "commands/core_commands.h"
 #include "samplesFiles.h"
 #include "uiFiles.h"
@@ -119,10 +121,10 @@ int run(int argc, char** argv) {
 
   CommandDispatcher dispatcher(pool.runner());
   registerCoreCommands(dispatcher, services);
-  // Collaboration: the room host is created here, before the first window,
-  // and its commands join the dispatcher:
-  //   CollaborationHost collaboration(...);
-  //   registerCollaborationCommands(dispatcher, collaboration);
+  // The collaboration host: created before the first window, empty until a
+  // room starts.
+  collaboration::CollaborationHost collaboration;
+  registerCollaborationCommands(dispatcher, collaboration);
 
   WindowOperations shell(windows, [&services] { runtime::endRun(services); });
   CommandRouter router(dispatcher, shell);

@@ -159,6 +159,11 @@ describe('the running app', { timeout: 150000 }, () => {
     );
   });
 
+  test('carries the collaboration commands', async () => {
+    assert.deepEqual(await main.call('get_collaboration_room'), { ok: true, value: null });
+    assert.deepEqual(await main.call('list_collaboration_devices'), { ok: true, value: [] });
+  });
+
   test('answers bad arguments with the command sentence instead of failing', async () => {
     assert.deepEqual(await main.call('save_quiz_report', 'not json at all'), {
       ok: false,

@@ -1,0 +1,403 @@
+#include <utility>  // Boost 1.74's awaitable.hpp needs std::exchange declared first.
+
+#include "room_server.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "routes.h"
+
+namespace tavrelin::collaboration {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+using beast::error_code;
+
+namespace {
+
+constexpr auto kRequestTimeout = std::chrono::seconds(30);
+constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
+constexpr auto kIdleTimeout = std::chrono::seconds(60);
+constexpr auto kShutdownGrace = std::chrono::seconds(1);
+// The transport refuses messages beyond this; the room ignores any text over
+// 32,768 bytes long before that.
+constexpr std::size_t kMaxMessageBytes = 64 * 1024;
+// A read buffer grown by one large frame is given back afterwards.
+constexpr std::size_t kKeptReadBuffer = 8 * 1024;
+
+using Stream = websocket::stream<beast::tcp_stream>;
+
+// One accepted TCP connection; lives as long as its coroutine. Touched only
+// on its own strand.
+struct Connection : std::enable_shared_from_this<Connection> {
+  explicit Connection(tcp::socket socket) : ws(std::move(socket)) {}
+
+  // Ends the connection: a WebSocket session gets a "going away" close, a
+  // plain HTTP connection is shut.
+  void close_now() {
+    if (closing) return;
+    closing = true;
+    if (upgraded) {
+      ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](error_code) {});
+    } else {
+      error_code ignored;
+      beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+      beast::get_lowest_layer(ws).close();
+    }
+  }
+
+  Stream ws;
+  bool upgraded = false;
+  bool closing = false;
+};
+
+// Every open connection, so that shutdown can end them and wait for them.
+class ConnectionRegistry {
+ public:
+  using Closer = std::function<void()>;
+
+  std::uint64_t add(Closer closer) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::uint64_t id = next_id_++;
+    if (closing_) {
+      lock.unlock();
+      closer();
+      lock.lock();
+    }
+    closers_.emplace(id, std::move(closer));
+    return id;
+  }
+
+  void remove(std::uint64_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closers_.erase(id);
+    if (closers_.empty()) idle_.notify_all();
+  }
+
+  void close_all() {
+    std::vector<Closer> closers;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+      for (auto& [id, closer] : closers_) closers.push_back(closer);
+    }
+    for (auto& closer : closers) closer();
+  }
+
+  bool wait_until_empty(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, limit, [&] { return closers_.empty(); });
+  }
+
+  std::size_t size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closers_.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable idle_;
+  std::map<std::uint64_t, Closer> closers_;
+  std::uint64_t next_id_ = 0;
+  bool closing_ = false;
+};
+
+// Removes a registry entry when the owning coroutine ends.
+class Registration {
+ public:
+  Registration(std::shared_ptr<ConnectionRegistry> registry, ConnectionRegistry::Closer closer)
+      : registry_(std::move(registry)), id_(registry_->add(std::move(closer))) {}
+  ~Registration() { registry_->remove(id_); }
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+
+ private:
+  std::shared_ptr<ConnectionRegistry> registry_;
+  std::uint64_t id_;
+};
+
+// Completion of a detached coroutine: failures end that task only.
+void ignore_outcome(std::exception_ptr) {}
+
+struct ForwardingState {
+  explicit ForwardingState(const asio::any_io_executor& executor)
+      : wake(executor, asio::steady_timer::time_point::max()), done(executor, asio::steady_timer::time_point::max()) {}
+  asio::steady_timer wake;  // cancelled when the subscription has news
+  asio::steady_timer done;  // cancelled when forwarding has ended
+  bool forwarding = true;
+};
+
+// Sends every text published on the room's channel to this peer, until the
+// subscription ends (cancelled, or fell too far behind) or a send fails.
+awaitable<void> forward_events(std::shared_ptr<Connection> connection, std::shared_ptr<Subscription> subscription,
+                               std::shared_ptr<ForwardingState> state) {
+  error_code ec;
+  for (;;) {
+    SharedText text;
+    const auto next = subscription->try_next(text);
+    if (next == Subscription::Next::Ended) co_return;
+    if (next == Subscription::Next::Empty) {
+      state->wake.expires_at(asio::steady_timer::time_point::max());
+      co_await state->wake.async_wait(asio::redirect_error(use_awaitable, ec));
+      continue;
+    }
+    co_await connection->ws.async_write(asio::buffer(*text), asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return;
+  }
+}
+
+awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::shared_ptr<RoomState> room,
+                                   SocketAdmission admission) {
+  Stream& ws = connection->ws;
+  ws.text(true);
+  error_code ec;
+
+  // Late joiners first get the pending requests and messages, oldest first.
+  for (const std::string& entry : room->replay_buffer.snapshot()) {
+    co_await ws.async_write(asio::buffer(entry), asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return;
+  }
+
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  auto state = std::make_shared<ForwardingState>(executor);
+  std::weak_ptr<ForwardingState> weak_state = state;
+  auto subscription = room->events.subscribe([executor, weak_state] {
+    asio::post(executor, [weak_state] {
+      if (auto alive = weak_state.lock()) alive->wake.cancel();
+    });
+  });
+  asio::co_spawn(executor, forward_events(connection, subscription, state), [state](std::exception_ptr) {
+    state->forwarding = false;
+    state->done.cancel();
+  });
+
+  beast::flat_buffer buffer;
+  bool revoked = false;
+  for (;;) {
+    co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
+    if (ec) break;
+    const std::string_view text(static_cast<const char*>(buffer.data().data()), buffer.size());
+    const FrameVerdict verdict = process_frame(*room, admission.token, admission.role, text, ws.got_text());
+    buffer.consume(buffer.size());
+    if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
+    if (verdict == FrameVerdict::SenderRevoked) {
+      revoked = true;
+      break;
+    }
+  }
+
+  subscription->cancel();
+  if (!connection->closing) {
+    connection->closing = true;
+    if (revoked) {
+      co_await ws.async_close(websocket::close_code::policy_error, asio::redirect_error(use_awaitable, ec));
+    } else {
+      beast::get_lowest_layer(ws).close();
+    }
+  }
+  if (state->forwarding) co_await state->done.async_wait(asio::redirect_error(use_awaitable, ec));
+}
+
+http::response<http::string_body> to_response(const HttpAnswer& answer, unsigned version, bool keep_alive) {
+  http::response<http::string_body> response{static_cast<http::status>(answer.status), version};
+  response.set(http::field::server, "Tavrelin");
+  if (!answer.content_type.empty()) response.set(http::field::content_type, answer.content_type);
+  for (const auto& [name, value] : answer.headers) response.set(name, value);
+  response.body() = answer.body;
+  response.keep_alive(keep_alive);
+  response.prepare_payload();
+  return response;
+}
+
+awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::shared_ptr<RoomState> room,
+                                 std::shared_ptr<ConnectionRegistry> registry) {
+  const asio::any_io_executor executor = connection->ws.get_executor();
+  std::weak_ptr<Connection> weak = connection;
+  Registration registration(registry, [executor, weak] {
+    asio::post(executor, [weak] {
+      if (auto alive = weak.lock()) alive->close_now();
+    });
+  });
+
+  beast::tcp_stream& stream = connection->ws.next_layer();
+  beast::flat_buffer buffer;
+  error_code ec;
+  while (!connection->closing) {
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(8 * 1024);
+    parser.body_limit(4 * 1024);
+    stream.expires_after(kRequestTimeout);
+    co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+    if (ec) break;
+    const auto& request = parser.get();
+    RouteOutcome outcome = route_request(*room, std::string_view(request.method_string().data(), request.method_string().size()),
+                                         std::string_view(request.target().data(), request.target().size()),
+                                         websocket::is_upgrade(request));
+    if (const auto* answer = std::get_if<HttpAnswer>(&outcome)) {
+      auto response = to_response(*answer, request.version(), request.keep_alive() && answer->status < 400);
+      co_await http::async_write(stream, response, asio::redirect_error(use_awaitable, ec));
+      if (ec || !response.keep_alive()) break;
+      continue;
+    }
+
+    stream.expires_never();
+    Stream& ws = connection->ws;
+    ws.set_option(websocket::stream_base::timeout{kHandshakeTimeout, kIdleTimeout, true});
+    ws.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { response.set(http::field::server, "Tavrelin"); }));
+    ws.read_message_max(kMaxMessageBytes);
+    co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
+    if (ec) break;
+    connection->upgraded = true;
+    co_await run_socket_session(connection, room, std::get<SocketAdmission>(std::move(outcome)));
+    co_return;
+  }
+  if (!connection->closing) {
+    connection->closing = true;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream.close();
+  }
+}
+
+}  // namespace
+
+struct RoomServer::Impl {
+  explicit Impl(unsigned thread_count)
+      : registry(std::make_shared<ConnectionRegistry>()),
+        io(static_cast<int>(thread_count)),
+        acceptor(asio::make_strand(io)),
+        thread_count(thread_count) {}
+
+  awaitable<void> accept_loop(std::shared_ptr<RoomState> room) {
+    error_code ec;
+    asio::steady_timer pause(acceptor.get_executor());
+    for (;;) {
+      tcp::socket socket(asio::make_strand(io));
+      co_await acceptor.async_accept(socket, asio::redirect_error(use_awaitable, ec));
+      if (!acceptor.is_open() || ec == asio::error::operation_aborted) co_return;
+      if (ec) {
+        // Out of descriptors or a transient fault: breathe, then go on.
+        pause.expires_after(std::chrono::milliseconds(50));
+        co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+        continue;
+      }
+      socket.set_option(tcp::no_delay(true), ec);
+      auto connection = std::make_shared<Connection>(std::move(socket));
+      const auto executor = connection->ws.get_executor();
+      asio::co_spawn(executor, serve_connection(std::move(connection), room, registry), ignore_outcome);
+    }
+  }
+
+  std::shared_ptr<ConnectionRegistry> registry;
+  asio::io_context io;
+  tcp::acceptor acceptor;
+  unsigned thread_count;
+  std::vector<std::thread> threads;
+  bool started = false;
+  bool stopped = false;
+};
+
+namespace {
+// The accept loop counts as one registered task, so that shutdown waits for it.
+awaitable<void> run_accept_loop(RoomServer::Impl* impl, std::shared_ptr<ConnectionRegistry> registry,
+                                std::shared_ptr<RoomState> room) {
+  Registration registration(registry, [impl] {
+    asio::post(impl->acceptor.get_executor(), [impl] {
+      error_code ignored;
+      impl->acceptor.close(ignored);
+    });
+  });
+  co_await impl->accept_loop(std::move(room));
+}
+}  // namespace
+
+std::variant<std::unique_ptr<RoomServer>, std::string> RoomServer::listen() {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+  auto impl = std::make_unique<Impl>(threads);
+  error_code ec;
+  const tcp::endpoint wildcard(asio::ip::address_v4::any(), 0);
+  impl->acceptor.open(wildcard.protocol(), ec);
+  if (!ec) impl->acceptor.bind(wildcard, ec);
+  if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return std::string("unable to start collaboration room: ") + ec.message();
+  impl->acceptor.local_endpoint(ec);
+  if (ec) {
+    error_code ignored;
+    impl->acceptor.close(ignored);
+    return std::string("unable to read collaboration address: ") + ec.message();
+  }
+  return std::unique_ptr<RoomServer>(new RoomServer(std::move(impl)));
+}
+
+RoomServer::RoomServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+RoomServer::~RoomServer() { shutdown(); }
+
+std::uint16_t RoomServer::port() const {
+  error_code ec;
+  return impl_->acceptor.local_endpoint(ec).port();
+}
+
+void RoomServer::start(std::shared_ptr<RoomState> room) {
+  if (impl_->started || impl_->stopped) return;
+  impl_->started = true;
+  asio::co_spawn(impl_->acceptor.get_executor(), run_accept_loop(impl_.get(), impl_->registry, std::move(room)),
+                 ignore_outcome);
+  auto* impl = impl_.get();
+  for (unsigned i = 0; i < impl_->thread_count; ++i) impl_->threads.emplace_back([impl] { impl->io.run(); });
+}
+
+void RoomServer::stop_accepting() {
+  if (!impl_->started || impl_->stopped) {
+    error_code ignored;
+    impl_->acceptor.close(ignored);
+    return;
+  }
+  auto closed = std::make_shared<std::promise<void>>();
+  auto done = closed->get_future();
+  auto* impl = impl_.get();
+  asio::post(impl->acceptor.get_executor(), [impl, closed] {
+    error_code ignored;
+    impl->acceptor.close(ignored);
+    closed->set_value();
+  });
+  done.wait_for(kShutdownGrace);
+}
+
+void RoomServer::shutdown() {
+  if (impl_->stopped) return;
+  impl_->stopped = true;
+  if (impl_->started) {
+    impl_->registry->close_all();
+    impl_->registry->wait_until_empty(kShutdownGrace);
+  }
+  impl_->io.stop();
+  for (auto& thread : impl_->threads) thread.join();
+  impl_->threads.clear();
+  error_code ignored;
+  impl_->acceptor.close(ignored);
+}
+
+std::size_t RoomServer::open_connections() const {
+  // The accept loop's own entry is not a connection.
+  const std::size_t registered = impl_->registry->size();
+  return impl_->started && !impl_->stopped && registered > 0 ? registered - 1 : 0;
+}
+
+}  // namespace tavrelin::collaboration

@@ -1,0 +1,45 @@
+#pragma once
+// The room's HTTP and WebSocket listener. It runs its own I/O context on its
+// own threads inside the process; shutting it down (or destroying it) stops
+// accepting, closes every open connection and joins the threads.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "room_state.h"
+
+namespace tavrelin::collaboration {
+
+class RoomServer {
+ public:
+  // Binds 0.0.0.0 on a port the system picks. On failure answers the error
+  // sentence for the operator.
+  static std::variant<std::unique_ptr<RoomServer>, std::string> listen();
+
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
+
+  std::uint16_t port() const;
+  // Starts accepting connections for `room`.
+  void start(std::shared_ptr<RoomState> room);
+  // Closes the listener at once, so the port finds no listener; open
+  // connections go on until shutdown().
+  void stop_accepting();
+  // Graceful shutdown: stop accepting, close open connections (WebSocket
+  // sessions get a "going away" close), wait briefly for them, join the
+  // threads. Safe to call more than once.
+  void shutdown();
+  // Connections (HTTP or WebSocket) currently open.
+  std::size_t open_connections() const;
+
+ struct Impl;
+
+ private:
+  explicit RoomServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tavrelin::collaboration
