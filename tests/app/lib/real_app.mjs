@@ -23,10 +23,17 @@ export function makeHome(workDir) {
   return mkdtempSync(path.join(path.resolve(workDir), 'home-'));
 }
 
-/** Starts Xvfb on a display it picks itself; resolves { display, stop }. */
-export function startXvfb() {
+/**
+ * Starts Xvfb on a display it picks itself; resolves { display, stop }.
+ * `screens` lists one "WxHxDepth" per monitor; with `xinerama` they form one
+ * desktop side by side, as monitors of one machine do.
+ */
+export function startXvfb({ screens = ['1920x1080x24'], xinerama = false } = {}) {
+  const args = ['-displayfd', '3', '-nolisten', 'tcp'];
+  screens.forEach((screen, index) => args.push('-screen', String(index), screen));
+  if (xinerama) args.push('+xinerama');
   return new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    const xvfb = spawn('Xvfb', args, {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
     });
     let text = '';
