@@ -4,13 +4,14 @@
 import type { ComponentType } from 'react';
 import { CrashDialog } from './CrashDialog';
 import { LiveIndicator } from './liveIndicator';
+import { SessionGuard } from './SessionGuard';
 import { GuidedTour } from './tour/GuidedTour';
 
 /**
  * Always-running services of the main window's frame (dialogs, background
  * checks). Rendered once, outside the page, in this order.
  */
-export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, GuidedTour];
+export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour];
 
 /**
  * Status blocks shown in the sidebar above the footer (for example the live

@@ -215,6 +215,7 @@ function MainArea({ inputs, box }: { inputs: StageInputs; box: CanvasBox }) {
   const digits = digitAppearance(inputs.colour, settings, inputs.pulse);
   const clockAbove = settings.showCurrentTime && settings.tickerPosition === 'bottom';
   const clockBelow = settings.showCurrentTime && settings.tickerPosition === 'top';
+  const blurBackdrop = stageBackground(inputs).media !== null;
   const title = settings.showProgrammeInfo ? programme.currentItemTitle : null;
   return (
     <div
@@ -241,7 +242,7 @@ function MainArea({ inputs, box }: { inputs: StageInputs; box: CanvasBox }) {
             {title}
           </div>
         )}
-        {clockAbove && <DateTimeBox settings={settings} box={box} side="above" />}
+        {clockAbove && <DateTimeBox settings={settings} box={box} side="above" blurBackdrop={blurBackdrop} />}
         <div
           data-testid="stage-digits"
           className={digits.pulse ? 'tavrelin-digits-pulse' : undefined}
@@ -258,7 +259,7 @@ function MainArea({ inputs, box }: { inputs: StageInputs; box: CanvasBox }) {
         >
           {formatTimerClock(inputs.remaining)}
         </div>
-        {clockBelow && <DateTimeBox settings={settings} box={box} side="below" />}
+        {clockBelow && <DateTimeBox settings={settings} box={box} side="below" blurBackdrop={blurBackdrop} />}
       </div>
     </div>
   );
@@ -267,7 +268,7 @@ function MainArea({ inputs, box }: { inputs: StageInputs; box: CanvasBox }) {
 const DATE_FORMAT: Intl.DateTimeFormatOptions = { weekday: 'short', day: 'numeric', month: 'short', year: 'numeric' };
 const TIME_FORMAT: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit', second: '2-digit' };
 
-function DateTimeBox({ settings, box, side }: { settings: OutputSettings; box: CanvasBox; side: 'above' | 'below' }) {
+function DateTimeBox({ settings, box, side, blurBackdrop }: { settings: OutputSettings; box: CanvasBox; side: 'above' | 'below'; blurBackdrop: boolean }) {
   const now = new Date(useNow(1000, true, true));
   const g = clockBoxGeometry(box, settings.currentTimeSize);
   return (
@@ -282,8 +283,9 @@ function DateTimeBox({ settings, box, side }: { settings: OutputSettings; box: C
         border: `${hairline(box)}px solid ${withAlpha(settings.currentTimeColour, 0.58)}`,
         backgroundColor: withAlpha(settings.background, 0.76),
         boxShadow: `0 ${box.height * 0.006}px ${box.height * 0.024}px rgba(0, 0, 0, 0.35)`,
-        backdropFilter: `blur(${box.height * 0.008}px)`,
-        WebkitBackdropFilter: `blur(${box.height * 0.008}px)`,
+        // Blurring a flat colour changes nothing but costs a full-screen pass per
+        // frame on software-rendered 4K outputs, so only media is blurred.
+        ...(blurBackdrop ? { backdropFilter: `blur(${box.height * 0.008}px)`, WebkitBackdropFilter: `blur(${box.height * 0.008}px)` } : {}),
         color: settings.currentTimeColour,
         fontWeight: 600,
         textTransform: 'uppercase',

@@ -49,7 +49,9 @@ describe('crash dialog', () => {
     await dialog.waitFor({ state: 'detached' });
     await page.getByRole('link', { name: 'Home' }).click();
     await page.waitForURL(`${suite.origin}/`);
-    expect((await bridgeCalls(page)).map((c) => c.name)).toEqual(['get_pending_crash_report', 'delete_pending_crash_report']);
+    // Other shell services (the quit guard) also talk to the host; only the report calls matter here.
+    const reportCalls = (await bridgeCalls(page)).map((c) => c.name).filter((name) => name.endsWith('crash_report'));
+    expect(reportCalls).toEqual(['get_pending_crash_report', 'delete_pending_crash_report']);
     await context.close();
   });
 

@@ -1,30 +1,17 @@
 // The output manager in a browser: changes made there reach an open display
 // tab at once; the repair notice; what the browser fallback offers.
 
-import { mkdirSync } from 'node:fs';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { digitsFontSize } from '../canvases/stageLayout';
 import { defaultOutput } from '../stores/outputsModel';
-import { runningTimer, seedStorage } from './displaySeed';
-import { launchChromium, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+import { runningTimer, seedStorage, useServedBrowser } from './displaySeed';
+import { SCREENSHOT_DIR } from './harness';
 
-let server: StaticServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = useServedBrowser();
 
 async function freshContext(values: Record<string, unknown> = {}): Promise<BrowserContext> {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB', timezoneId: 'Europe/London' });
+  const context = await served.browser().newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB', timezoneId: 'Europe/London' });
   await seedStorage(context, { 'tavrelin.tour.v1': 'complete', ...values });
   return context;
 }
@@ -35,10 +22,10 @@ describe('output manager', () => {
   it('a change in the main window reaches a display tab at once', async () => {
     const context = await freshContext({ 'tavrelin.timer.v1': runningTimer(600) });
     const main = await context.newPage();
-    await main.goto(`${server.origin}/outputs`);
+    await main.goto(`${served.origin()}/outputs`);
     const display = await context.newPage();
     await display.setViewportSize({ width: 960, height: 540 });
-    await display.goto(`${server.origin}/display`);
+    await display.goto(`${served.origin()}/display`);
     await display.getByTestId('stage-digits').waitFor();
 
     const card = main.getByRole('group', { name: 'Output Stage Display' });
@@ -79,7 +66,7 @@ describe('output manager', () => {
     ];
     const context = await freshContext({ 'tavrelin.outputs.v1': saved });
     const page = await context.newPage();
-    await page.goto(`${server.origin}/outputs`);
+    await page.goto(`${served.origin()}/outputs`);
     const notice = page.getByText('Tavrelin recovered 1 duplicate display assignment. The extra card was kept, turned off and unassigned so no settings were lost.');
     await notice.waitFor();
     const foyer = page.getByRole('group', { name: 'Output Foyer' });
@@ -95,7 +82,7 @@ describe('output manager', () => {
   it('in a browser: no monitors, so opening is disabled and the add dialog says so', async () => {
     const context = await freshContext();
     const page = await context.newPage();
-    await page.goto(`${server.origin}/outputs`);
+    await page.goto(`${served.origin()}/outputs`);
     const card = page.getByRole('group', { name: 'Output Stage Display' });
     expect(await card.getByRole('button', { name: 'Open display' }).isDisabled()).toBe(true);
     expect(await card.getByTestId('output-monitor').innerText()).toBe('No display assigned');
@@ -113,7 +100,7 @@ describe('stage display from the quick timer console', () => {
   it('opens the named display tab with the timer in its address, follows the console, and closes again', async () => {
     const context = await freshContext({ 'tavrelin.timer.v1': runningTimer(900, 1200) });
     const main = await context.newPage();
-    await main.goto(`${server.origin}/live`);
+    await main.goto(`${served.origin()}/live`);
     await main.getByTestId('output-preview').waitFor();
     const opened = context.waitForEvent('page');
     await main.getByRole('button', { name: 'Open Stage Display' }).click();

@@ -124,6 +124,14 @@ describe('settings page', () => {
     const dialog = page.getByRole('alertdialog', { name: 'Clear all local data?' });
     await dialog.waitFor();
     await page.screenshot({ path: `${SCREENSHOT_DIR}/settings-clear-dialog-dark.png` });
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Cancel');
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => !!document.activeElement?.closest('[role="alertdialog"]'))).toBe(true);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Clear local data');
+
+    await page.getByRole('button', { name: 'Clear local data' }).click();
     await dialog.getByRole('button', { name: 'Cancel' }).click();
     expect(await page.evaluate(() => localStorage.getItem('tavrelin.programmes.v1'))).not.toBeNull();
 

@@ -3,27 +3,14 @@
 // fractions of the canvas box, places of ticker, clock and header) and a few
 // pixels, and leaves the screenshots for a person to look at.
 
-import { mkdirSync } from 'node:fs';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { digitsFontSize, identifySizes, tickerGeometry } from '../canvases/stageLayout';
 import { defaultSettings, presetSettings, type OutputRecord, type OutputSettings, type PresetKey } from '../stores/outputsModel';
-import { clockSeconds, hexToRgb, outputsState, postChannelState, runningTimer, samplePixels, seedStorage } from './displaySeed';
-import { launchChromium, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
+import { clockSeconds, hexToRgb, outputsState, postChannelState, runningTimer, samplePixels, seedStorage, useServedBrowser } from './displaySeed';
+import { SCREENSHOT_DIR } from './harness';
 
-let server: StaticServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launchChromium();
-  mkdirSync(SCREENSHOT_DIR, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = useServedBrowser();
 
 const SIZES = [
   { name: 'preview', width: 640, height: 360 },
@@ -64,7 +51,7 @@ const LIVE_SESSION = {
 };
 
 async function openDisplay(c: Case, size: { width: number; height: number }): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: size.width, height: size.height }, locale: 'en-GB', timezoneId: 'Europe/London' });
+  const context = await served.browser().newContext({ viewport: { width: size.width, height: size.height }, locale: 'en-GB', timezoneId: 'Europe/London' });
   const timer = runningTimer(c.remaining ?? 754.4, 1200, c.timer) as { endsAt: number };
   c.endsAt = timer.endsAt;
   await seedStorage(context, {
@@ -73,7 +60,7 @@ async function openDisplay(c: Case, size: { width: number; height: number }): Pr
     'tavrelin.livesession.v1': LIVE_SESSION,
   });
   const page = await context.newPage();
-  await page.goto(`${server.origin}/display?output=stage-display`);
+  await page.goto(`${served.origin()}/display?output=stage-display`);
   await page.locator('[data-testid="stage-canvas"]').waitFor();
   return page;
 }

@@ -39,9 +39,9 @@ describe('monitor records', () => {
 describe('planning an output window', () => {
   const both = monitorRecords([MAIN, SIDE]);
   it.each([
-    ['an assigned monitor', both, 'monitor-0-0', { x: 0, y: 0, width: 1920, height: 1080 }],
-    ['no monitor with two screens: the secondary', both, null, { x: 3840, y: 0, width: 1280, height: 720 }],
-    ['no monitor with one screen: the main one', monitorRecords([MAIN]), null, { x: 0, y: 0, width: 1920, height: 1080 }],
+    ['an assigned monitor', both, 'monitor-0-0', { x: 0, y: 0, width: 1920, height: 1080, monitorId: 'monitor-0-0' }],
+    ['no monitor with two screens: the secondary', both, null, { x: 3840, y: 0, width: 1280, height: 720, monitorId: 'monitor-3840-0' }],
+    ['no monitor with one screen: the main one', monitorRecords([MAIN]), null, { x: 0, y: 0, width: 1920, height: 1080, monitorId: 'monitor-0-0' }],
     ['no screens at all', [] as Monitor[], null, { x: 0, y: 0, width: 1280, height: 720 }],
   ])('%s', (_label, monitors, monitorId, placement) => {
     expect(planOutputWindow(monitors, monitorId)).toEqual({ placement });
@@ -84,6 +84,7 @@ describe('opening and closing output windows', () => {
       y: 0,
       width: 1280,
       height: 720,
+      monitorId: 'monitor-3840-0',
       resizable: false,
       decorations: false,
       fullscreen: true,

@@ -27,6 +27,8 @@ export interface WindowPlacement {
   y: number;
   width: number;
   height: number;
+  /** The target monitor, so the host can put the window on that very screen. */
+  monitorId?: string;
 }
 
 /**
@@ -44,7 +46,7 @@ export function planOutputWindow(monitors: readonly Monitor[], monitorId: string
   if (!target) return { placement: { x: 0, y: 0, ...FALLBACK_WINDOW_SIZE } };
   const s = target.scaleFactor > 0 ? target.scaleFactor : 1;
   return {
-    placement: { x: target.x / s, y: target.y / s, width: target.width / s, height: target.height / s },
+    placement: { x: target.x / s, y: target.y / s, width: target.width / s, height: target.height / s, monitorId: target.id },
   };
 }
 

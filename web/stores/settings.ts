@@ -2,7 +2,8 @@
 // lazily from its mirror key, then follows the `tavrelin-settings` channel;
 // every action publishes the whole new state.
 
-import { createStore, useStore } from './createStore';
+import { useStore } from './createStore';
+import { createSyncedStore } from './createSyncedStore';
 import {
   DEFAULT_COLOURS,
   defaultSettings,
@@ -13,54 +14,39 @@ import {
   type SettingsState,
 } from './settingsModel';
 import { readJson, STORAGE_KEYS } from './storage';
-import { createSyncChannel, type SyncChannel } from './syncChannel';
 import { setWarningProvider } from './timer';
 
 export const SETTINGS_CHANNEL = 'tavrelin-settings';
 
-let channel: SyncChannel<SettingsState> | null = null;
-
-/** Adopts a stored or received state when it wins; keeps this window's ready flag. */
-function adopt(raw: unknown): void {
-  const current = settingsStore.getSnapshot();
-  const incoming = readSettingsState(raw);
-  if (!incoming || !winsOver(incoming, current)) return;
-  settingsStore.set({ ...incoming, ready: current.ready });
+/** The received state when it wins over the current one, keeping this window's ready flag. */
+function acceptSettings(current: SettingsState, received: unknown): SettingsState | null {
+  const incoming = readSettingsState(received);
+  return incoming && winsOver(incoming, current) ? { ...incoming, ready: current.ready } : null;
 }
 
-export const settingsStore = createStore<SettingsState>({
-  load: () => {
-    const initial = initialSettingsState();
-    const stored = readSettingsState(readJson(STORAGE_KEYS.settings));
-    return stored && winsOver(stored, initial) ? { ...stored, ready: false } : initial;
-  },
-  start: (store) => {
+export const settingsStore = createSyncedStore<SettingsState>({
+  channel: SETTINGS_CHANNEL,
+  mirrorKey: STORAGE_KEYS.settings,
+  load: () => acceptSettings(initialSettingsState(), readJson(STORAGE_KEYS.settings)) ?? initialSettingsState(),
+  accept: acceptSettings,
+  // A window that never changed its settings stays silent, so a fresh window
+  // never overwrites an older one with defaults.
+  answer: (state) => (state.revision > 0 ? state : null),
+  beforeStart: (store) => {
     // New countdowns take their warning thresholds from these settings:
     // custom amber/blink times in "custom" mode, automatic otherwise.
     setWarningProvider(() => store.getSnapshot().settings);
-    channel = createSyncChannel<SettingsState>(SETTINGS_CHANNEL, STORAGE_KEYS.settings);
-    channel.onState(adopt);
-    channel.onRequest(() => {
-      const state = store.getSnapshot();
-      return state.revision > 0 ? state : null;
-    });
-    channel.start();
-    store.set({ ...store.getSnapshot(), ready: true });
   },
+  afterStart: (store) => store.set({ ...store.getSnapshot(), ready: true }),
 });
 
 function commit(settings: Settings): void {
   const current = settingsStore.getSnapshot();
-  const next: SettingsState = { revision: current.revision + 1, updatedAt: Date.now(), settings, ready: current.ready };
-  settingsStore.set(next);
-  channel?.publish(next);
+  settingsStore.commit({ revision: current.revision + 1, updatedAt: Date.now(), settings, ready: current.ready });
 }
 
 /** Detaches this window's store from the channel (tests; a window never needs it). */
-export function stopSettingsChannel(): void {
-  channel?.stop();
-  channel = null;
-}
+export const stopSettingsChannel = (): void => settingsStore.stopChannel();
 
 export function getSettings(): Settings {
   return settingsStore.getSnapshot().settings;

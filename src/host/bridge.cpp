@@ -1,0 +1,39 @@
+#include "bridge.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include "command_router.h"
+
+namespace tavrelin::host {
+
+Bridge::Bridge(QString windowLabel, const CommandRouter& router, QObject* parent)
+    : QObject(parent), label_(std::move(windowLabel)), router_(router) {}
+
+void Bridge::invoke(int callId, const QString& name, const QString& argsJson) {
+  // Unparsable arguments reach the command as null; every command checks
+  // what it was given and answers its own sentence.
+  Json args = Json::parse(argsJson.toStdString(), nullptr, false);
+  if (args.is_discarded()) args = nullptr;
+
+  QPointer<Bridge> self(this);
+  auto deliver = [self, callId](const CommandOutcome& outcome) {
+    if (!self) return;  // the window closed while the command ran
+    const Json payload = outcome.ok ? outcome.value : Json(outcome.error);
+    emit self->reply(callId, outcome.ok,
+                     QString::fromStdString(payload.dump(-1, ' ', false, Json::error_handler_t::replace)));
+  };
+  QThread* uiThread = thread();
+  router_.route(label_.toStdString(), name.toStdString(), args, [deliver, uiThread](CommandOutcome outcome) {
+    if (QThread::currentThread() == uiThread) {
+      deliver(outcome);
+      return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [deliver, outcome = std::move(outcome)] { deliver(outcome); },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace tavrelin::host

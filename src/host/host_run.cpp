@@ -1,0 +1,159 @@
+#include "host_run.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "app_identity.h"
+#include "background_pool.h"
+#include "command_router.h"
+#include "collaboration/collaboration_host.h"
+#include "collaboration/commands.h"
+#include "commands/core_commands.h"
+#include "samplesFiles.h"
+#include "uiFiles.h"
+#include "runtime/run_startup.h"
+#include "save_dialogs.h"
+#include "ui_scheme.h"
+#include "window_manager.h"
+#include "window_operations.h"
+#include "windows/window_labels.h"
+#include "windows/window_state_file.h"
+
+// Start-up milestones: QT_LOGGING_RULES="tavrelin.startup.debug=true".
+Q_LOGGING_CATEGORY(lcStartup, "tavrelin.startup", QtWarningMsg)
+
+namespace tavrelin::host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A standard location as an absolute path (the web engine misbehaves with
+// relative storage paths, which a relative HOME would give).
+std::optional<fs::path> standardFolder(QStandardPaths::StandardLocation location) {
+  const QString folder = QStandardPaths::writableLocation(location);
+  if (folder.isEmpty()) return std::nullopt;
+  return fs::path(QFile::encodeName(QDir(folder).absolutePath()).toStdString());
+}
+
+// The per-user folder named after the bundle identifier: on macOS under
+// Application Support, on Linux under ~/.local/share.
+std::optional<fs::path> applicationDataFolder() {
+  auto base = standardFolder(QStandardPaths::GenericDataLocation);
+  if (!base) return std::nullopt;
+  return *base / identity::kBundleId;
+}
+
+// Where `.window-state.json` lives: the configuration folder of the same name
+// (the same folder as the data on macOS).
+std::optional<fs::path> windowStateFile() {
+  auto base = standardFolder(QStandardPaths::GenericConfigLocation);
+  if (!base) return std::nullopt;
+  return *base / identity::kBundleId / windows::kWindowStateFileName;
+}
+
+std::optional<fs::path> downloadsFolder() { return standardFolder(QStandardPaths::DownloadLocation); }
+
+std::string sampleFile(const char* path) {
+  const auto* file = embedded::find(embedded::samplesFilesTable(), path);
+  if (!file) return {};
+  return embedded::decompress(*file).value_or(std::string());
+}
+
+QWebEngineProfile* makeProfile(const std::optional<fs::path>& dataFolder, QObject* parent) {
+  // A named profile keeps localStorage between runs; every window shares it.
+  auto* profile = new QWebEngineProfile(QStringLiteral("Tavrelin"), parent);
+  if (dataFolder) {
+    const QString base = QFile::decodeName(dataFolder->c_str());
+    profile->setPersistentStoragePath(base + QStringLiteral("/WebView"));
+    profile->setCachePath(base + QStringLiteral("/WebView/Cache"));
+  }
+  profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile->installUrlSchemeHandler(kSchemeName, new UiSchemeHandler(embedded::uiFilesTable(), profile));
+  return profile;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  const auto milestone = [&sinceStart](const char* what) { qCDebug(lcStartup) << sinceStart.elapsed() << "ms" << what; };
+  // Before the application object: the scheme, and shared GL contexts for
+  // the web views.
+  registerUiScheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(identity::kProductName));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(identity::kProductName));
+  QApplication::setApplicationVersion(QString::fromUtf8(identity::kVersion));
+  QApplication::setDesktopFileName(QString::fromUtf8(identity::kBundleId));
+  QApplication::setQuitOnLastWindowClosed(false);  // the main window's close decides
+  milestone("application created");
+
+  BackgroundPool pool;
+  CoreServices services;
+  services.downloadsFolder = downloadsFolder;
+  services.samples = {sampleFile("/Tavrelin-sample-quiz.csv"), sampleFile("/Tavrelin-sample-quiz.xlsx")};
+  services.exitApp = [](int code) {
+    QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+  };
+
+  // Marker and crash files, the run identifier, the fatal-failure handlers.
+  const auto dataFolder = applicationDataFolder();
+  runtime::beginRun(services, dataFolder);
+  milestone("run marker written");
+
+  QWebEngineProfile* profile = makeProfile(dataFolder, nullptr);
+  WindowManager windows(profile, windowStateFile(), &app);
+  SaveDialogs saveDialogs([&windows] { return windows.activeOrMain(); }, &app);
+  services.askSaveLocation = [&saveDialogs](const files::SaveDialogRequest& request) {
+    return saveDialogs.ask(request);
+  };
+
+  CommandDispatcher dispatcher(pool.runner());
+  registerCoreCommands(dispatcher, services);
+  // The collaboration host: created before the first window, empty until a
+  // room starts.
+  collaboration::CollaborationHost collaboration;
+  registerCollaborationCommands(dispatcher, collaboration);
+
+  WindowOperations shell(windows, [&services] { runtime::endRun(services); });
+  CommandRouter router(dispatcher, shell);
+  windows.setRouter(&router);
+
+  WindowSpec main;
+  main.label = QString::fromLatin1(windows::kMainLabel.data());
+  main.minimumSize = QSize(1000, 700);
+  main.restoreSavedState = true;
+  AppWindow* mainWindow = windows.open(main);
+  milestone("main window shown");
+  QObject::connect(mainWindow, &QWebEngineView::loadFinished, mainWindow,
+                   [milestone](bool ok) { milestone(ok ? "main page loaded" : "main page failed to load"); });
+
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+    saveDialogs.shutDown();
+    windows.saveAllStates();
+  });
+  const int code = app.exec();
+
+  // The orderly exit: the run marker goes first, whatever happens next.
+  runtime::endRun(services);
+  // Release commands still waiting for a Save As window, then close windows.
+  QCoreApplication::sendPostedEvents();
+  for (AppWindow* window : windows.windows()) delete window;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete profile;  // after every page that used it
+  pool.waitForDone();
+  return code;
+}
+
+}  // namespace tavrelin::host

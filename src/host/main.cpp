@@ -1,0 +1,3 @@
+#include "host_run.h"
+
+int main(int argc, char** argv) { return tavrelin::host::run(argc, argv); }

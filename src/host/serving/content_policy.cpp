@@ -1,0 +1,38 @@
+#include "serving/content_policy.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tavrelin::serving {
+
+std::string contentSecurityPolicy(std::string_view origin) {
+  const std::string self(origin);
+  return "default-src 'self'; "
+         "connect-src 'self' " + self + " https: ws: wss:; "
+         "font-src 'self'; "
+         "img-src 'self' " + self + " data: blob:; "
+         "style-src 'self' 'unsafe-inline'; "
+         "script-src 'self'; "
+         "object-src 'none'; "
+         "base-uri 'none'; "
+         "form-action 'none'; "
+         "frame-ancestors 'self'";
+}
+
+std::string withContentSecurityPolicy(std::string_view html, std::string_view policy) {
+  const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(policy) + "\">";
+  std::string lower(html.substr(0, std::min<std::size_t>(html.size(), 4096)));
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::size_t at = lower.find("<head");
+  if (at != std::string::npos) {
+    const auto close = lower.find('>', at);
+    at = close == std::string::npos ? std::string::npos : close + 1;
+  }
+  std::string page(html);
+  if (at == std::string::npos) return meta + page;
+  page.insert(at, meta);
+  return page;
+}
+
+}  // namespace tavrelin::serving

@@ -1,0 +1,27 @@
+#include "windows/monitor_records.h"
+
+namespace tavrelin::windows {
+
+std::string monitorId(int x, int y) { return "monitor-" + std::to_string(x) + "-" + std::to_string(y); }
+
+nlohmann::json monitorRecords(const std::vector<ScreenInfo>& screens) {
+  auto records = nlohmann::json::array();
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    const auto& s = screens[i];
+    const bool atOrigin = s.x == 0 && s.y == 0;
+    records.push_back({
+        {"id", monitorId(s.x, s.y)},
+        {"name", atOrigin ? std::string("Main Display") : "External Display " + std::to_string(i)},
+        {"systemName", s.systemName},
+        {"x", s.x},
+        {"y", s.y},
+        {"width", s.width},
+        {"height", s.height},
+        {"scaleFactor", s.scaleFactor},
+        {"primary", atOrigin},
+    });
+  }
+  return records;
+}
+
+}  // namespace tavrelin::windows

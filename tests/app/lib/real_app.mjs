@@ -1,0 +1,249 @@
+// Drives the real Tavrelin executable: a private Xvfb display, a temporary
+// HOME, and the DevTools protocol of its web engine (raw CDP over WebSocket).
+import { spawn, execFile } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdtempSync, mkdirSync } from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, '../../..');
+const requireFromWeb = createRequire(path.join(repoRoot, 'web/package.json'));
+const WebSocket = requireFromWeb('ws');
+
+export const APP_ORIGIN = 'tavrelin://localhost';
+
+export function dataFolder(home) {
+  return path.join(home, '.local/share/com.morvanta.desktop');
+}
+
+export function makeHome(workDir) {
+  mkdirSync(workDir, { recursive: true });
+  return mkdtempSync(path.join(path.resolve(workDir), 'home-'));
+}
+
+/**
+ * Starts Xvfb on a display it picks itself; resolves { display, stop }.
+ * `screens` lists one "WxHxDepth" per monitor; with `xinerama` they form one
+ * desktop side by side, as monitors of one machine do.
+ */
+export function startXvfb({ screens = ['1920x1080x24'], xinerama = false } = {}) {
+  const args = ['-displayfd', '3', '-nolisten', 'tcp'];
+  screens.forEach((screen, index) => args.push('-screen', String(index), screen));
+  if (xinerama) args.push('+xinerama');
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', args, {
+      stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+    });
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk.toString();
+      if (text.includes('\n')) {
+        const display = `:${text.trim()}`;
+        resolve({
+          display,
+          stop: () => new Promise((done) => {
+            if (xvfb.exitCode !== null) return done();
+            xvfb.once('exit', done);
+            xvfb.kill('SIGTERM');
+          }),
+        });
+      }
+    });
+    xvfb.once('error', reject);
+    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended early (${code})`)));
+  });
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const delay = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Polls until `probe` answers something truthy. */
+export async function waitFor(probe, what, timeoutMs = 30000, everyMs = 50) {
+  const until = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < until) {
+    try {
+      const value = await Promise.race([probe(), delay(Math.max(until - Date.now(), 1)).then(() => null)]);
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await delay(everyMs);
+  }
+  throw new Error(`Timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+}
+
+/** One running app process. */
+export class RealApp {
+  constructor({ binary, home, display, port, extraEnv = {}, args = ['--disable-gpu'] }) {
+    const env = { ...process.env, ...extraEnv };
+    for (const key of ['XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR']) delete env[key];
+    Object.assign(env, {
+      HOME: home,
+      DISPLAY: display,
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    });
+    this.port = port;
+    this.output = '';
+    this.startedAt = performance.now();
+    this.process = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    this.process.stdout.on('data', (d) => (this.output += d));
+    this.process.stderr.on('data', (d) => (this.output += d));
+    this.exited = new Promise((resolve) => this.process.once('exit', (code, signal) => resolve({ code, signal })));
+  }
+
+  get pid() {
+    return this.process.pid;
+  }
+
+  async targets() {
+    const response = await fetch(`http://127.0.0.1:${this.port}/json/list`);
+    return (await response.json()).filter((t) => t.type === 'page');
+  }
+
+  /** Connects to the first page whose address satisfies `match`. */
+  async page(match, timeoutMs = 30000) {
+    const target = await waitFor(async () => (await this.targets()).find((t) => match(t.url)), 'a page', timeoutMs);
+    return CdpPage.connect(target.webSocketDebuggerUrl);
+  }
+
+  async kill(signal = 'SIGKILL') {
+    if (this.process.exitCode === null && this.process.signalCode === null) this.process.kill(signal);
+    return this.exited;
+  }
+
+  async waitForExit(timeoutMs = 20000) {
+    return Promise.race([
+      this.exited,
+      delay(timeoutMs).then(() => {
+        throw new Error(`the app did not exit; output:\n${this.output}`);
+      }),
+    ]);
+  }
+}
+
+// Installs a second WebChannel client in the page so tests can call the
+// bridge exactly as the UI does.
+const BRIDGE_HELPER = `(async () => {
+  if (window.__tavrelinTest) return true;
+  if (!window.QWebChannel) {
+    await new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = '/qwebchannel.js';
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('qwebchannel.js did not load'));
+      document.head.appendChild(script);
+    });
+  }
+  const bridge = await new Promise((resolve) =>
+    new QWebChannel(qt.webChannelTransport, (channel) => resolve(channel.objects.tavrelinBridge)));
+  const pending = new Map();
+  let next = 1000000;
+  bridge.reply.connect((id, ok, json) => {
+    const done = pending.get(id);
+    if (!done) return;
+    pending.delete(id);
+    done({ ok, value: JSON.parse(json) });
+  });
+  window.__tavrelinTest = {
+    label: bridge.windowLabel,
+    call: (name, args) => new Promise((resolve) => {
+      const id = next++;
+      pending.set(id, resolve);
+      bridge.invoke(id, name, typeof args === 'string' ? args : JSON.stringify(args === undefined ? {} : args));
+    }),
+  };
+  return true;
+})()`;
+
+export class CdpPage {
+  static connect(url, timeoutMs = 15000) {
+    return new Promise((resolve, reject) => {
+      const socket = new WebSocket(url, { perMessageDeflate: false, handshakeTimeout: timeoutMs });
+      socket.once('open', () => resolve(new CdpPage(socket)));
+      socket.once('error', reject);
+    });
+  }
+
+  constructor(socket) {
+    this.socket = socket;
+    this.nextId = 1;
+    this.pending = new Map();
+    this.listeners = new Set();
+    socket.on('message', (data) => {
+      const message = JSON.parse(data.toString());
+      if (message.id && this.pending.has(message.id)) {
+        const { resolve, reject } = this.pending.get(message.id);
+        this.pending.delete(message.id);
+        if (message.error) reject(new Error(message.error.message));
+        else resolve(message.result);
+      } else if (message.method) {
+        for (const listener of this.listeners) listener(message);
+      }
+    });
+    socket.on('close', () => {
+      for (const { reject } of this.pending.values()) reject(new Error('the page went away'));
+      this.pending.clear();
+    });
+  }
+
+  send(method, params = {}) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.socket.send(JSON.stringify({ id, method, params }));
+    });
+  }
+
+  async evaluate(expression) {
+    const result = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    if (result.exceptionDetails) {
+      throw new Error(result.exceptionDetails.exception?.description ?? result.exceptionDetails.text);
+    }
+    return result.result.value;
+  }
+
+  /** Waits until the front end has rendered into #root. */
+  async waitForUi(timeoutMs = 30000) {
+    return waitFor(
+      () => this.evaluate(`document.readyState === 'complete' && !!document.querySelector('#root')?.firstElementChild`),
+      'the UI to render',
+      timeoutMs,
+    );
+  }
+
+  /** Calls a native command through the page's bridge: { ok, value }. */
+  async call(name, args) {
+    await this.evaluate(BRIDGE_HELPER);
+    return this.evaluate(`window.__tavrelinTest.call(${JSON.stringify(name)}, ${JSON.stringify(args)})`);
+  }
+
+  async windowLabel() {
+    await this.evaluate(BRIDGE_HELPER);
+    return this.evaluate('window.__tavrelinTest.label');
+  }
+
+  close() {
+    this.socket.close();
+  }
+}
+
+/** Screenshot of the whole X display (the web view's own grab comes out blank). */
+export function screenshot(display, file) {
+  return new Promise((resolve, reject) => {
+    execFile('import', ['-display', display, '-window', 'root', file], (error) => (error ? reject(error) : resolve(file)));
+  });
+}

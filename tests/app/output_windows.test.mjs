@@ -1,0 +1,183 @@
+// Output windows in the real executable under Xvfb with two monitors
+// (1920×1080 at the origin, 1280×720 beside it), driven over DevTools.
+//   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/output_windows.test.mjs
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
+
+const binary = process.env.TAVRELIN_APP;
+const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
+assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
+
+const STAGE_LABEL = 'tavrelin-output-stage-display';
+
+let xvfb;
+before(async () => {
+  mkdirSync(work, { recursive: true });
+  xvfb = await startXvfb({ screens: ['1920x1080x24', '1280x720x24'], xinerama: true });
+});
+after(async () => {
+  await xvfb?.stop();
+});
+
+const isMainPage = (url) => url.startsWith(`${APP_ORIGIN}/`) && !url.includes('/display');
+
+/** Runs in the page: the text of the whole document. */
+const bodyText = 'document.body.innerText';
+
+/** Clicks the first enabled button whose visible text (or accessible label) is `name`. */
+function click(page, name, within = 'document') {
+  return page.evaluate(`(() => {
+    const root = ${within};
+    const button = [...root.querySelectorAll('button')].find((b) =>
+      !b.disabled && (b.textContent.trim() === ${JSON.stringify(name)} || b.getAttribute('aria-label') === ${JSON.stringify(name)}));
+    if (!button) return false;
+    button.click();
+    return true;
+  })()`);
+}
+
+async function go(page, route) {
+  await page.evaluate(`location.assign(${JSON.stringify(route)})`);
+  await waitFor(() => page.evaluate(`location.pathname === ${JSON.stringify(route.split('?')[0])} && !!document.querySelector('#root')?.firstElementChild`), route);
+}
+
+async function startApp(seed = {}) {
+  const home = makeHome(work);
+  const app = new RealApp({ binary, home, display: xvfb.display, port: await freePort() });
+  const main = await app.page(isMainPage);
+  await main.waitForUi();
+  const entries = { 'tavrelin.tour.v1': 'complete', ...seed };
+  await main.evaluate(`(() => {
+    const entries = ${JSON.stringify(entries)};
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
+    return true;
+  })()`);
+  return { app, main };
+}
+
+async function windows(main) {
+  const { ok, value } = await main.call('list_windows', {});
+  assert.ok(ok);
+  return value;
+}
+
+describe('output windows on two monitors', { timeout: 240_000 }, () => {
+  test('the output manager lists both monitors; the stage display opens frameless and full screen on the secondary; quitting closes it', async () => {
+    const { app, main } = await startApp();
+    try {
+      const monitors = await main.call('list_monitors', {});
+      assert.ok(monitors.ok);
+      assert.deepEqual(
+        monitors.value.map((m) => [m.id, m.width, m.height]),
+        [
+          ['monitor-0-0', 1920, 1080],
+          ['monitor-1920-0', 1280, 720],
+        ],
+      );
+
+      await go(main, '/outputs');
+      await waitFor(() => click(main, 'Add output'), 'the Add output button');
+      await waitFor(async () => {
+        const text = await main.evaluate(bodyText);
+        return text.includes('2 available') && text.includes('Main Display') && text.includes('External Display 1') ? text : null;
+      }, 'both monitors in the Add Output dialog');
+      await click(main, 'Cancel');
+
+      // Assign the secondary monitor to the stage display, then open it.
+      await waitFor(() => click(main, 'Assign display'), 'the Assign display button');
+      await waitFor(() => main.evaluate(`${bodyText}.includes('Change Display')`), 'the Change Display dialog');
+      await waitFor(
+        () => main.evaluate(`(() => {
+          const row = [...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.includes('External Display 1'));
+          if (!row || row.disabled) return false;
+          row.click();
+          return true;
+        })()`),
+        'the secondary monitor row',
+      );
+      await waitFor(() => main.evaluate(`${bodyText}.includes('External Display 1 · 1280 × 720')`), 'the assigned monitor on the card');
+      await waitFor(() => click(main, 'Open display'), 'the Open display button');
+
+      const stage = await waitFor(async () => (await windows(main)).find((w) => w.label === STAGE_LABEL && w.visible && w.fullScreen), 'the stage display window');
+      assert.equal(stage.title, 'Tavrelin — Stage Display');
+      const display = await app.page((url) => url.includes('/display'));
+      await display.waitForUi();
+      const geometry = await waitFor(
+        async () => {
+          const g = await display.evaluate(`({ x: window.screenX, y: window.screenY, width: window.innerWidth, height: window.innerHeight })`);
+          return g.x === 1920 && g.width === 1280 && g.height === 720 ? g : null;
+        },
+        'the display window to fill the secondary monitor',
+        15_000,
+      );
+      assert.deepEqual(geometry, { x: 1920, y: 0, width: 1280, height: 720 });
+      assert.equal(await display.evaluate(`document.querySelector('[data-stage-scene]')?.getAttribute('data-stage-scene')`), 'timer');
+      const frameless = await xWindowIsFrameless(xvfb.display, 'Tavrelin — Stage Display');
+      assert.equal(frameless, true, 'the stage display window asks for no decorations');
+      await screenshot(xvfb.display, path.join(work, 'two-monitors-stage-display.png'));
+
+      // Opening again only focuses it: still one stage display window.
+      await click(main, 'Open display');
+      await new Promise((r) => setTimeout(r, 500));
+      assert.equal((await windows(main)).filter((w) => w.label === STAGE_LABEL).length, 1);
+
+      // Quitting (closing the main window) ends the app with its output windows.
+      await main.call('close_window', { label: 'main' });
+      const exit = await app.waitForExit(20_000);
+      assert.equal(exit.code, 0);
+    } finally {
+      await app.kill();
+    }
+  });
+
+  test('an output assigned to a monitor that is not connected fails with the sentence', async () => {
+    const now = Date.now();
+    const output = {
+      id: 'output-gone',
+      name: 'Gone Screen',
+      type: 'physical',
+      monitorId: 'monitor-5000-0',
+      enabled: true,
+      source: { kind: 'room', roomId: 'room-1' },
+      preset: 'standard',
+      settings: {},
+      overrides: {},
+    };
+    const room = { id: 'room-1', name: 'Breakout', createdAt: now, timer: { durationSeconds: 300, storedRemaining: 300, endsAt: null, started: false } };
+    const { app, main } = await startApp({
+      'tavrelin.outputs.v1': [{ id: 'stage-display', name: 'Stage Display', type: 'physical', monitorId: null, enabled: true, source: { kind: 'main' }, preset: 'standard', settings: {}, overrides: {} }, output],
+      'tavrelin.timer-rooms.v1': { revision: 1, updatedAt: now, rooms: [room] },
+    });
+    try {
+      await go(main, '/rooms');
+      await waitFor(() => main.evaluate(`${bodyText}.includes('The previously assigned screen is no longer connected.')`), 'the disconnected-screen warning');
+      await waitFor(() => click(main, 'Identify screen'), 'the Identify screen button');
+      await waitFor(() => main.evaluate(`${bodyText}.includes('Assigned monitor is not currently available: monitor-5000-0')`), 'the missing-monitor sentence');
+      assert.equal((await windows(main)).some((w) => w.label.startsWith('tavrelin-output-')), false, 'no output window opened');
+
+      const direct = await main.call('create_window', { label: 'tavrelin-output-gone', url: '/display', monitorId: 'monitor-5000-0', fullscreen: true });
+      assert.deepEqual(direct, { ok: false, value: 'Assigned monitor is not currently available: monitor-5000-0' });
+    } finally {
+      await app.kill();
+    }
+  });
+});
+
+/** Whether the X window with this title carries Motif hints that switch decorations off. */
+async function xWindowIsFrameless(display, title) {
+  const { execFile } = await import('node:child_process');
+  const run = (cmd, args) =>
+    new Promise((resolve, reject) =>
+      execFile(cmd, args, { env: { ...process.env, DISPLAY: display } }, (error, stdout) => (error ? reject(error) : resolve(stdout))));
+  const ids = (await run('xdotool', ['search', '--all', '--name', title]).catch(() => '')).split('\n').filter(Boolean);
+  for (const id of ids) {
+    const hints = await run('xprop', ['-display', display, '-id', id, '_MOTIF_WM_HINTS']).catch(() => '');
+    const m = /= (\d+), (\d+), (\d+)/.exec(hints);
+    if (m && (Number(m[1]) & 2) === 2 && Number(m[3]) === 0) return true;
+  }
+  return false;
+}

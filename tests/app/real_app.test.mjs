@@ -1,0 +1,268 @@
+// The real executable under Xvfb, driven through its DevTools port.
+//   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/real_app.test.mjs
+import assert from 'node:assert/strict';
+import { existsSync, readdirSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  APP_ORIGIN,
+  RealApp,
+  dataFolder,
+  freePort,
+  makeHome,
+  screenshot,
+  startXvfb,
+  waitFor,
+} from './lib/real_app.mjs';
+
+const binary = process.env.TAVRELIN_APP;
+const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
+assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
+
+const CSP =
+  "default-src 'self'; connect-src 'self' tavrelin://localhost https: ws: wss:; font-src 'self'; " +
+  "img-src 'self' tavrelin://localhost data: blob:; style-src 'self' 'unsafe-inline'; script-src 'self'; " +
+  "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'";
+
+let xvfb;
+before(async () => {
+  mkdirSync(work, { recursive: true });
+  xvfb = await startXvfb();
+});
+after(async () => {
+  await xvfb?.stop();
+});
+
+async function launch(home) {
+  return new RealApp({ binary, home, display: xvfb.display, port: await freePort() });
+}
+
+// The engine's fetch() refuses custom schemes; XMLHttpRequest reaches them.
+const get = (url) => `new Promise((resolve, reject) => {
+  const request = new XMLHttpRequest();
+  request.open('GET', ${JSON.stringify(url)});
+  request.onload = () => resolve(request.responseText);
+  request.onerror = () => reject(new Error('request failed'));
+  request.send();
+})`;
+
+const isMainPage = (url) => url === `${APP_ORIGIN}/`;
+const files = (home) => (existsSync(dataFolder(home)) ? readdirSync(dataFolder(home)) : []);
+const readData = (home, name) => readFileSync(path.join(dataFolder(home), name), 'utf8');
+
+describe('the running app', { timeout: 150000 }, () => {
+  let home;
+  let app;
+  let main;
+
+  before(async () => {
+    home = makeHome(work);
+    app = await launch(home);
+    main = await app.page(isMainPage);
+    await main.waitForUi();
+  });
+  after(async () => {
+    main?.close();
+    await app?.kill();
+  });
+
+  test('loads the embedded UI in the main window and marks the run', async () => {
+    assert.equal(await main.windowLabel(), 'main');
+    const runId = await main.call('app_run_id');
+    assert.equal(runId.ok, true);
+    assert.match(runId.value, new RegExp(`^${app.pid}-\\d{13}$`));
+    assert.equal(readData(home, 'run-in-progress'), runId.value);
+    assert.deepEqual(files(home).filter((f) => f !== 'WebView').sort(), ['run-in-progress']);
+    assert.equal((await main.call('get_pending_crash_report')).value, null);
+    await main.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 300))))');
+    await screenshot(xvfb.display, path.join(work, 'real-app-main.png'));
+  });
+
+  test('serves every page with the content policy, which blocks inline script', async () => {
+    assert.equal(
+      await main.evaluate(`document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content`),
+      CSP,
+    );
+    const served = await main.evaluate(get('/some/client/route'));
+    assert.ok(served.includes(`<meta http-equiv="Content-Security-Policy" content="${CSP}">`));
+    const inlineRan = await main.evaluate(`new Promise((resolve) => {
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineRan = true';
+      document.head.appendChild(script);
+      setTimeout(() => resolve(window.__inlineRan === true), 100);
+    })`);
+    assert.equal(inlineRan, false);
+    assert.match(await main.evaluate(get('/qwebchannel.js')), /QWebChannel/);
+  });
+
+  test('opens a display window on a client route that shows the UI with its own bridge', async () => {
+    const monitors = await main.call('list_monitors');
+    assert.equal(monitors.ok, true);
+    assert.equal(monitors.value[0].id, 'monitor-0-0');
+    assert.equal(monitors.value[0].primary, true);
+    assert.equal(monitors.value[0].width, 1920);
+
+    const created = await main.call('create_window', {
+      label: 'tavrelin-output-e2e',
+      url: '/display?output=e2e',
+      monitorId: 'monitor-0-0',
+      fullscreen: true,
+      decorations: false,
+    });
+    assert.deepEqual(created, { ok: true, value: { label: 'tavrelin-output-e2e', alreadyOpen: false } });
+    const display = await app.page((url) => url.startsWith(`${APP_ORIGIN}/display`));
+    try {
+      await display.waitForUi();
+      assert.equal(await display.windowLabel(), 'tavrelin-output-e2e');
+      assert.equal(await display.evaluate('location.pathname'), '/display');
+      const again = await main.call('create_window', { label: 'tavrelin-output-e2e', url: '/display' });
+      assert.equal(again.value.alreadyOpen, true);
+      const shared = await main.evaluate(`localStorage.setItem('tavrelin.e2e', 'shared'), true`);
+      assert.equal(shared, true);
+      assert.equal(await display.evaluate(`localStorage.getItem('tavrelin.e2e')`), 'shared');
+    } finally {
+      display.close();
+    }
+    assert.equal((await main.call('close_window', { label: 'tavrelin-output-e2e' })).value, true);
+    await waitFor(async () => !(await app.targets()).some((t) => t.url.includes('/display')), 'the display to close');
+  });
+
+  test('lets only known windows use shell operations, while every window may use commands', async () => {
+    assert.equal((await main.call('create_window', { label: 'guest', url: '/?window=guest' })).ok, true);
+    const guest = await app.page((url) => url.endsWith('window=guest'));
+    await guest.waitForUi();
+    assert.equal(await guest.windowLabel(), 'guest');
+    try {
+      assert.deepEqual(await guest.call('list_monitors'), {
+        ok: false,
+        value: 'Tavrelin cannot use that feature in this window.',
+      });
+      assert.equal((await guest.call('create_window', { label: 'tavrelin-output-x', url: '/' })).ok, false);
+      assert.equal((await guest.call('app_run_id')).ok, true);
+      assert.deepEqual(await guest.call('no_such_command'), {
+        ok: false,
+        value: 'Tavrelin could not complete that request.',
+      });
+    } finally {
+      guest.close();
+    }
+    const bad = await main.call('create_window', { label: 'tavrelin-output-y', url: 'https://example.com/' });
+    assert.deepEqual(bad, { ok: false, value: 'Tavrelin could not open that window.' });
+    const missing = await main.call('create_window', { label: 'tavrelin-output-y', monitorId: 'monitor-9-9' });
+    assert.deepEqual(missing, { ok: false, value: 'Assigned monitor is not currently available: monitor-9-9' });
+    await main.call('close_window', { label: 'guest' });
+    const open = await main.call('list_windows');
+    assert.deepEqual(
+      open.value.map((w) => w.label),
+      ['main'],
+    );
+  });
+
+  test('carries the collaboration commands', async () => {
+    assert.deepEqual(await main.call('get_collaboration_room'), { ok: true, value: null });
+    assert.deepEqual(await main.call('list_collaboration_devices'), { ok: true, value: [] });
+  });
+
+  test('answers bad arguments with the command sentence instead of failing', async () => {
+    assert.deepEqual(await main.call('save_quiz_report', 'not json at all'), {
+      ok: false,
+      value: 'The quiz report is not valid.',
+    });
+    assert.deepEqual(await main.call('save_bundled_quiz_sample', { format: 'CSV' }), {
+      ok: false,
+      value: 'Unsupported sample format.',
+    });
+    assert.deepEqual(await main.call('save_quiz_report_pdf', { bytes: [1, 2, 'x'] }), {
+      ok: false,
+      value: 'The PDF quiz report is not valid.',
+    });
+  });
+});
+
+describe('leaving and coming back', { timeout: 150000 }, () => {
+  test('quit_app ends with code 0, removes the marker and keeps the window state', async () => {
+    const home = makeHome(work);
+    const app = await launch(home);
+    const main = await app.page(isMainPage);
+    await main.waitForUi();
+    assert.ok(files(home).includes('run-in-progress'));
+    main.call('quit_app').catch(() => {});
+    const { code } = await app.waitForExit();
+    main.close();
+    assert.equal(code, 0);
+    assert.ok(!files(home).includes('run-in-progress'));
+    const state = JSON.parse(readFileSync(path.join(home, '.config/com.morvanta.desktop/.window-state.json'), 'utf8'));
+    assert.equal(state.main.width, 1200);
+    assert.equal(state.main.height, 800);
+
+    // The saved size comes back on the next start.
+    state.main = { ...state.main, x: 40, y: 30, width: 1100, height: 760 };
+    writeFileSync(path.join(home, '.config/com.morvanta.desktop/.window-state.json'), JSON.stringify(state));
+    const again = await launch(home);
+    const page = await again.page(isMainPage);
+    await page.waitForUi();
+    assert.deepEqual(await page.evaluate('[window.innerWidth, window.innerHeight]'), [1100, 760]);
+    page.close();
+    await again.kill('SIGTERM');
+  });
+
+  test('a killed run leaves exactly one report, and a second kill keeps the first', async () => {
+    const home = makeHome(work);
+    const first = await launch(home);
+    await waitFor(() => files(home).includes('run-in-progress'), 'the run marker');
+    await first.kill('SIGKILL');
+
+    const second = await launch(home);
+    const page = await second.page(isMainPage);
+    await page.waitForUi();
+    const report = await page.call('get_pending_crash_report');
+    assert.equal(report.ok, true);
+    assert.equal(report.value.summary, 'The previous Tavrelin session ended unexpectedly.');
+    assert.equal(report.value.technicalDetail, 'Unexpected process termination detected during the next launch.');
+    assert.equal(files(home).filter((f) => f.includes('crash')).length, 1);
+    assert.equal(readData(home, 'run-in-progress'), (await page.call('app_run_id')).value);
+    page.close();
+    await second.kill('SIGKILL');
+
+    const third = await launch(home);
+    const again = await third.page(isMainPage);
+    await again.waitForUi();
+    assert.equal((await again.call('get_pending_crash_report')).value.id, report.value.id);
+    assert.deepEqual(await again.call('delete_pending_crash_report'), { ok: true, value: null });
+    assert.ok(!files(home).includes('pending-crash-report.json'));
+    again.close();
+    await third.kill('SIGKILL');
+  });
+
+  test('a planned update restart is not mistaken for a crash', async () => {
+    const home = makeHome(work);
+    const first = await launch(home);
+    const page = await first.page(isMainPage);
+    await page.waitForUi();
+    assert.deepEqual(await page.call('prepare_for_update_restart'), { ok: true, value: null });
+    assert.match(readData(home, 'update-restart-planned'), /^\d{13}$/);
+    page.close();
+    await first.kill('SIGKILL');
+
+    const second = await launch(home);
+    await waitFor(() => files(home).includes('run-in-progress') && !files(home).includes('update-restart-planned'),
+      'the next start');
+    assert.ok(!files(home).includes('pending-crash-report.json'));
+    await second.kill('SIGKILL');
+  });
+
+  test('a native crash leaves the native-error report', async () => {
+    const home = makeHome(work);
+    const app = await launch(home);
+    const page = await app.page(isMainPage);
+    await page.waitForUi();
+    page.close();
+    const { signal } = await app.kill('SIGSEGV');
+    assert.equal(signal, 'SIGSEGV');
+    const report = JSON.parse(readData(home, 'pending-crash-report.json'));
+    assert.deepEqual(Object.keys(report), ['id', 'occurredAtMs', 'appVersion', 'operatingSystem', 'summary', 'technicalDetail']);
+    assert.equal(report.summary, 'Tavrelin encountered a native application error.');
+    assert.equal(report.technicalDetail, 'Fatal signal SIGSEGV (segmentation fault)');
+  });
+});
