@@ -10,6 +10,9 @@ scripts/build.sh build -DTAVRELIN_BUILD_TESTS=ON
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
 
+echo "== Collaboration room under sanitizers, and a bounded fuzz run"
+fuzz/hardening.sh
+
 echo "== Web lint (APIs the app engine, Chromium 102, lacks)"
 (cd web && npm run lint --silent)
 

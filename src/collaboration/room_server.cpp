@@ -52,14 +52,21 @@ struct Connection : std::enable_shared_from_this<Connection> {
   // plain HTTP connection is shut.
   void close_now() {
     if (closing) return;
-    closing = true;
-    if (upgraded) {
-      ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](error_code) {});
-    } else {
-      error_code ignored;
-      beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-      beast::get_lowest_layer(ws).close();
+    if (!upgraded) {
+      drop();
+      return;
     }
+    closing = true;
+    ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](error_code) {});
+  }
+
+  // Closes the TCP connection at once; pending reads and writes fail.
+  void drop() {
+    if (closing) return;
+    closing = true;
+    error_code ignored;
+    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws).close();
   }
 
   Stream ws;
@@ -177,11 +184,20 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
   auto state = std::make_shared<ForwardingState>(executor);
   std::weak_ptr<ForwardingState> weak_state = state;
-  auto subscription = room->events.subscribe([executor, weak_state] {
-    asio::post(executor, [weak_state] {
+  std::weak_ptr<Connection> weak_connection = connection;
+  auto subscription_slot = std::make_shared<std::weak_ptr<Subscription>>();
+  auto subscription = room->events.subscribe([executor, weak_state, weak_connection, subscription_slot] {
+    asio::post(executor, [weak_state, weak_connection, subscription_slot] {
       if (auto alive = weak_state.lock()) alive->wake.cancel();
+      // A peer too slow to keep up loses its forwarding; its connection is
+      // dropped too, so the page shows it is disconnected instead of
+      // freezing while it still looks connected.
+      auto connection = weak_connection.lock();
+      auto subscription = subscription_slot->lock();
+      if (connection && subscription && subscription->lagged()) connection->drop();
     });
   });
+  *subscription_slot = subscription;
   asio::co_spawn(executor, forward_events(connection, subscription, state), [state](std::exception_ptr) {
     state->forwarding = false;
     state->done.cancel();
@@ -268,11 +284,7 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::sh
     co_await run_socket_session(connection, room, std::get<SocketAdmission>(std::move(outcome)));
     co_return;
   }
-  if (!connection->closing) {
-    connection->closing = true;
-    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-    stream.close();
-  }
+  connection->drop();
 }
 
 }  // namespace
@@ -360,7 +372,17 @@ void RoomServer::start(std::shared_ptr<RoomState> room) {
   asio::co_spawn(impl_->acceptor.get_executor(), run_accept_loop(impl_.get(), impl_->registry, std::move(room)),
                  ignore_outcome);
   auto* impl = impl_.get();
-  for (unsigned i = 0; i < impl_->thread_count; ++i) impl_->threads.emplace_back([impl] { impl->io.run(); });
+  for (unsigned i = 0; i < impl_->thread_count; ++i)
+    impl_->threads.emplace_back([impl] {
+      // A failure inside one handler must not take the process down.
+      for (;;) {
+        try {
+          impl->io.run();
+          return;
+        } catch (...) {
+        }
+      }
+    });
 }
 
 void RoomServer::stop_accepting() {

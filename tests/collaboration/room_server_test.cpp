@@ -408,6 +408,29 @@ TEST_F(RoomTest, RevocationChecksTheIdAndTheRoom) {
   EXPECT_EQ(host.list_devices().value, nlohmann::ordered_json::array());
 }
 
+TEST_F(RoomTest, APeerThatFallsTooFarBehindIsCutOff) {
+  auto media = join("media");
+  auto stalled = join("observer");
+  ASSERT_TRUE(media && stalled);
+  // The stalled peer never reads: once the kernel's buffers are full, the
+  // room's queue for it passes 128 texts.
+  json payload = bare("snapshot");
+  payload["snapshot"] = {{"roomName", std::string(30000, 'x')}};
+  int sent = 0;
+  for (; sent < 2000 && state->events.subscriber_count() == 2; ++sent) {
+    if (sent % 30 == 29) clock->advance(std::chrono::milliseconds(10001));
+    send_and_echo(*media, message(media_device, payload));
+  }
+  EXPECT_EQ(state->events.subscriber_count(), 1u) << sent;
+  // It receives what was already on its way, then the connection ends.
+  int received = 0;
+  while (stalled->receive()) ++received;
+  EXPECT_TRUE(stalled->ended());
+  EXPECT_LT(received, sent);
+  // Everyone else carries on.
+  send_and_echo(*media, message(media_device, bare("heartbeat")));
+}
+
 TEST_F(RoomTest, ChurnLeavesNoConnectionOrSubscriptionBehind) {
   for (int i = 0; i < 1000; ++i) {
     if (i % 100 == 7) {
