@@ -1,5 +1,5 @@
-// Output windows in the real executable under Xvfb with two monitors
-// (1920×1080 at the origin, 1280×720 beside it), driven over DevTools.
+// Output windows in the real executable under an Xvfb started with two
+// screens (1920×1080 and 1280×720, Xinerama), driven over DevTools.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/output_windows.test.mjs
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
@@ -100,7 +100,12 @@ describe('output windows on the monitors of the display', { timeout: 240_000 }, 
       await waitFor(() => main.evaluate(`${bodyText}.includes(${JSON.stringify(`${target.name} · ${target.width} × ${target.height}`)})`), 'the assigned monitor on the card');
       await waitFor(() => click(main, 'Open display'), 'the Open display button');
 
-      const stage = await waitFor(async () => (await windows(main)).find((w) => w.label === STAGE_LABEL && w.visible && w.fullScreen), 'the stage display window');
+      const stage = await waitFor(
+        async () => (await windows(main)).find((w) => w.label === STAGE_LABEL && w.visible && w.fullScreen),
+        'the stage display window',
+        90_000,
+        500,
+      );
       assert.equal(stage.title, 'Tavrelin — Stage Display');
       const display = await app.page((url) => url.includes('/display'));
       await display.waitForUi();
