@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWebChannel>
+#include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include "app_page.h"
@@ -62,8 +64,40 @@ windows::WindowState AppWindow::currentState() const {
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
+  if (label_ == QLatin1String(windows::kMainLabel.data()) && !closeApproved_) {
+    // The page decides: while timing it asks the operator first, and it ends
+    // live work and closes the displays before calling quit_app itself.
+    event->ignore();
+    askPageBeforeClosing();
+    return;
+  }
   emit closing(this);
   QWebEngineView::closeEvent(event);
+}
+
+void AppWindow::askPageBeforeClosing() {
+  if (askingPage_) return;
+  askingPage_ = true;
+  QPointer<AppWindow> self(this);
+  const auto closeAnyway = [self] {
+    if (!self || !self->askingPage_) return;
+    self->askingPage_ = false;
+    self->closeApproved_ = true;
+    self->close();
+  };
+  page()->runJavaScript(
+      QStringLiteral("typeof window.__tavrelinRequestClose === 'function' && window.__tavrelinRequestClose() === true"),
+      [self, closeAnyway](const QVariant& handled) {
+        if (!self || !self->askingPage_) return;
+        if (handled.toBool()) {
+          self->askingPage_ = false;  // the page now owns the quit
+          return;
+        }
+        closeAnyway();
+      });
+  // A page that cannot answer (renderer gone, script stuck) must never keep
+  // the operator from closing the app.
+  QTimer::singleShot(3000, this, closeAnyway);
 }
 
 WindowManager::WindowManager(QWebEngineProfile* profile, std::optional<std::filesystem::path> stateFile,

@@ -49,7 +49,11 @@ class AppWindow : public QWebEngineView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void askPageBeforeClosing();
+
   QString label_;
+  bool closeApproved_ = false;  // the page agreed (or could not answer): close for real
+  bool askingPage_ = false;
 };
 
 class WindowManager : public QObject {
