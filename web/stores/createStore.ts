@@ -6,6 +6,17 @@ import { useSyncExternalStore } from 'react';
 
 export type Listener = () => void;
 
+/** Calls every listener once; one that throws never stops the others. */
+export function notifyListeners(listeners: ReadonlySet<Listener>, owner: string): void {
+  for (const listener of [...listeners]) {
+    try {
+      listener();
+    } catch (error) {
+      console.error(`[Tavrelin] ${owner} listener failed`, error);
+    }
+  }
+}
+
 export interface ReadableStore<T> {
   /** The current snapshot; loads the store on first use. */
   getSnapshot(): T;
@@ -35,15 +46,7 @@ export function createStore<T>(options: StoreOptions<T>): Store<T> {
   let snapshot: T;
   const listeners = new Set<Listener>();
 
-  const notify = () => {
-    for (const listener of [...listeners]) {
-      try {
-        listener();
-      } catch (error) {
-        console.error('[Tavrelin] store listener failed', error);
-      }
-    }
-  };
+  const notify = () => notifyListeners(listeners, 'store');
 
   const store: Store<T> = {
     getSnapshot() {

@@ -7,6 +7,7 @@
 // compute the remaining time from `endsAt`.
 
 import { recordActivity } from './activity';
+import { notifyListeners, type Listener } from './createStore';
 import type { ActivityDraft } from './activityEntries';
 import { makeLocalId } from './ids';
 import { readJson, STORAGE_KEYS } from './storage';
@@ -28,7 +29,6 @@ export * from './timerRules';
 
 export const TIMER_CHANNEL = 'tavrelin-live';
 
-type Listener = () => void;
 
 export interface TimerEngineDeps {
   channel: Pick<SyncChannel<TimerState>, 'start' | 'publish' | 'onState' | 'onRequest' | 'addWindowPeer'>;
@@ -74,15 +74,7 @@ export function createTimerEngine(deps: TimerEngineDeps): TimerEngine {
   let warningProvider: (() => WarningSource | null | undefined) | null = null;
   const listeners = new Set<Listener>();
 
-  const notify = () => {
-    for (const listener of [...listeners]) {
-      try {
-        listener();
-      } catch (error) {
-        console.error('[Tavrelin] timer listener failed', error);
-      }
-    }
-  };
+  const notify = () => notifyListeners(listeners, 'timer');
 
   /** Applies the accept rule; answers whether the record was adopted. */
   const adopt = (incoming: unknown): boolean => {
