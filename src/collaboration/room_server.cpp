@@ -16,6 +16,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "handler_memory.h"
 #include "routes.h"
 
 namespace tavrelin::collaboration {
@@ -142,35 +143,129 @@ class Registration {
 // Completion of a detached coroutine: failures end that task only.
 void ignore_outcome(std::exception_ptr) {}
 
-struct ForwardingState {
-  explicit ForwardingState(const asio::any_io_executor& executor)
-      : wake(executor, asio::steady_timer::time_point::max()), done(executor, asio::steady_timer::time_point::max()) {}
-  asio::steady_timer wake;  // cancelled when the subscription has news
-  asio::steady_timer done;  // cancelled when forwarding has ended
-  bool forwarding = true;
+// Sends every text published on the room's channel to one peer, one write at
+// a time, until the subscription ends (cancelled, channel closed, or fell too
+// far behind) or a send fails. Runs only on its connection's I/O thread; the
+// shared text is written as it is, never copied per peer.
+class Forwarder : public std::enable_shared_from_this<Forwarder> {
+ public:
+  Forwarder(std::shared_ptr<Connection> connection, const asio::any_io_executor& executor)
+      : connection_(std::move(connection)), done_(executor, asio::steady_timer::time_point::max()) {}
+
+  void attach(std::shared_ptr<Subscription> subscription) { subscription_ = std::move(subscription); }
+
+  // Starts the next write when none is under way; a peer too slow to keep up
+  // is dropped at once, even while a write to it is stuck.
+  void pump() {
+    if (finished_) return;
+    if (subscription_->lagged()) {
+      finish();
+      return;
+    }
+    if (writing_) return;
+    SharedText text;
+    switch (subscription_->try_next(text)) {
+      case Subscription::Next::Ended:
+        finish();
+        return;
+      case Subscription::Next::Empty:
+        return;  // woken again by the channel
+      case Subscription::Next::Text:
+        break;
+    }
+    writing_ = true;
+    in_flight_ = std::move(text);
+    connection_->ws.async_write(asio::buffer(*in_flight_),
+                                with_handler_memory(write_memory_, [self = shared_from_this()](error_code ec, std::size_t) {
+                                  self->writing_ = false;
+                                  self->in_flight_.reset();
+                                  if (ec) {
+                                    self->finish();
+                                    return;
+                                  }
+                                  self->pump();
+                                }));
+  }
+
+  // Ends forwarding: the reader stops it by cancelling the subscription.
+  void cancel() {
+    subscription_->cancel();
+    pump();
+  }
+
+  // Completes once forwarding has ended.
+  awaitable<void> ended() {
+    if (finished_) co_return;
+    error_code ec;
+    co_await done_.async_wait(asio::redirect_error(use_awaitable, ec));
+  }
+
+ private:
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    // A peer that lost its forwarding by lagging is disconnected too, so its
+    // page shows it is offline instead of freezing while it looks connected.
+    if (subscription_->lagged()) connection_->drop();
+    done_.cancel();
+  }
+
+  std::shared_ptr<Connection> connection_;
+  std::shared_ptr<Subscription> subscription_;
+  asio::steady_timer done_;
+  SharedText in_flight_;
+  HandlerMemory write_memory_;
+  bool writing_ = false;
+  bool finished_ = false;
 };
 
-// Sends every text published on the room's channel to this peer, until the
-// subscription ends (cancelled, or fell too far behind) or a send fails.
-awaitable<void> forward_events(std::shared_ptr<Connection> connection, std::shared_ptr<Subscription> subscription,
-                               std::shared_ptr<ForwardingState> state) {
-  error_code ec;
-  for (;;) {
-    SharedText text;
-    const auto next = subscription->try_next(text);
-    if (next == Subscription::Next::Ended) co_return;
-    if (next == Subscription::Next::Empty) {
-      state->wake.expires_at(asio::steady_timer::time_point::max());
-      co_await state->wake.async_wait(asio::redirect_error(use_awaitable, ec));
-      continue;
+// Wakes the forwarders of one I/O thread in batches: a publish to a thousand
+// peers posts one handler per thread, not one per peer.
+class WakeBatch : public std::enable_shared_from_this<WakeBatch> {
+ public:
+  explicit WakeBatch(asio::io_context& io) : io_(io) {}
+
+  // Called from any thread (the channel's wake callback).
+  void schedule(std::weak_ptr<Forwarder> forwarder) {
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (closed_) return;
+      first = ready_.empty();
+      ready_.push_back(std::move(forwarder));
     }
-    co_await connection->ws.async_write(asio::buffer(*text), asio::redirect_error(use_awaitable, ec));
-    if (ec) co_return;
+    if (first) asio::post(io_, [self = shared_from_this()] { self->drain(); });
   }
-}
+
+  // Once the thread has stopped nothing more is posted: a subscription may
+  // outlive the I/O context for a moment while the server winds down.
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    ready_.clear();
+  }
+
+ private:
+  // Runs on this batch's I/O thread.
+  void drain() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      draining_.swap(ready_);
+    }
+    for (auto& weak : draining_)
+      if (auto forwarder = weak.lock()) forwarder->pump();
+    draining_.clear();
+  }
+
+  asio::io_context& io_;
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<Forwarder>> ready_;
+  std::vector<std::weak_ptr<Forwarder>> draining_;  // touched only by drain()
+  bool closed_ = false;
+};
 
 awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::shared_ptr<RoomState> room,
-                                   SocketAdmission admission) {
+                                   std::shared_ptr<WakeBatch> wakes, SocketAdmission admission) {
   Stream& ws = connection->ws;
   ws.text(true);
   error_code ec;
@@ -182,26 +277,10 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::
   }
 
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  auto state = std::make_shared<ForwardingState>(executor);
-  std::weak_ptr<ForwardingState> weak_state = state;
-  std::weak_ptr<Connection> weak_connection = connection;
-  auto subscription_slot = std::make_shared<std::weak_ptr<Subscription>>();
-  auto subscription = room->events.subscribe([executor, weak_state, weak_connection, subscription_slot] {
-    asio::post(executor, [weak_state, weak_connection, subscription_slot] {
-      if (auto alive = weak_state.lock()) alive->wake.cancel();
-      // A peer too slow to keep up loses its forwarding; its connection is
-      // dropped too, so the page shows it is disconnected instead of
-      // freezing while it still looks connected.
-      auto connection = weak_connection.lock();
-      auto subscription = subscription_slot->lock();
-      if (connection && subscription && subscription->lagged()) connection->drop();
-    });
-  });
-  *subscription_slot = subscription;
-  asio::co_spawn(executor, forward_events(connection, subscription, state), [state](std::exception_ptr) {
-    state->forwarding = false;
-    state->done.cancel();
-  });
+  auto forwarder = std::make_shared<Forwarder>(connection, executor);
+  std::weak_ptr<Forwarder> weak_forwarder = forwarder;
+  forwarder->attach(room->events.subscribe([wakes, weak_forwarder] { wakes->schedule(weak_forwarder); }));
+  forwarder->pump();
 
   beast::flat_buffer buffer;
   bool revoked = false;
@@ -218,7 +297,7 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::
     }
   }
 
-  subscription->cancel();
+  forwarder->cancel();
   if (!connection->closing) {
     connection->closing = true;
     if (revoked) {
@@ -227,7 +306,7 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::
       beast::get_lowest_layer(ws).close();
     }
   }
-  if (state->forwarding) co_await state->done.async_wait(asio::redirect_error(use_awaitable, ec));
+  co_await forwarder->ended();
 }
 
 http::response<http::string_body> to_response(const HttpAnswer& answer, unsigned version, bool keep_alive) {
@@ -242,7 +321,7 @@ http::response<http::string_body> to_response(const HttpAnswer& answer, unsigned
 }
 
 awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::shared_ptr<RoomState> room,
-                                 std::shared_ptr<ConnectionRegistry> registry) {
+                                 std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<WakeBatch> wakes) {
   const asio::any_io_executor executor = connection->ws.get_executor();
   std::weak_ptr<Connection> weak = connection;
   Registration registration(registry, [executor, weak] {
@@ -281,7 +360,7 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::sh
     co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     connection->upgraded = true;
-    co_await run_socket_session(connection, room, std::get<SocketAdmission>(std::move(outcome)));
+    co_await run_socket_session(connection, room, std::move(wakes), std::get<SocketAdmission>(std::move(outcome)));
     co_return;
   }
   connection->drop();
@@ -289,19 +368,35 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::sh
 
 }  // namespace
 
+// One I/O thread with its own context. A connection lives on one lane for its
+// whole life, so its handlers never run concurrently and need no strand.
+struct Lane {
+  Lane() : io(1), work(asio::make_work_guard(io)), wakes(std::make_shared<WakeBatch>(io)) {}
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work;
+  std::shared_ptr<WakeBatch> wakes;
+  std::thread thread;
+};
+
 struct RoomServer::Impl {
   explicit Impl(unsigned thread_count)
       : registry(std::make_shared<ConnectionRegistry>()),
-        io(static_cast<int>(thread_count)),
-        acceptor(asio::make_strand(io)),
-        thread_count(thread_count) {}
+        lanes(make_lanes(thread_count)),
+        acceptor(lanes.front()->io) {}
+
+  static std::vector<std::unique_ptr<Lane>> make_lanes(unsigned count) {
+    std::vector<std::unique_ptr<Lane>> made;
+    for (unsigned i = 0; i < count; ++i) made.push_back(std::make_unique<Lane>());
+    return made;
+  }
 
   awaitable<void> accept_loop(std::shared_ptr<RoomState> room) {
     error_code ec;
     asio::steady_timer pause(acceptor.get_executor());
+    std::size_t next_lane = 0;
     for (;;) {
-      tcp::socket socket(asio::make_strand(io));
-      co_await acceptor.async_accept(socket, asio::redirect_error(use_awaitable, ec));
+      Lane& lane = *lanes[next_lane];
+      tcp::socket socket = co_await acceptor.async_accept(lane.io, asio::redirect_error(use_awaitable, ec));
       if (!acceptor.is_open() || ec == asio::error::operation_aborted) co_return;
       if (ec) {
         // Out of descriptors or a transient fault: breathe, then go on.
@@ -309,18 +404,17 @@ struct RoomServer::Impl {
         co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
         continue;
       }
+      next_lane = (next_lane + 1) % lanes.size();
       socket.set_option(tcp::no_delay(true), ec);
       auto connection = std::make_shared<Connection>(std::move(socket));
       const auto executor = connection->ws.get_executor();
-      asio::co_spawn(executor, serve_connection(std::move(connection), room, registry), ignore_outcome);
+      asio::co_spawn(executor, serve_connection(std::move(connection), room, registry, lane.wakes), ignore_outcome);
     }
   }
 
   std::shared_ptr<ConnectionRegistry> registry;
-  asio::io_context io;
-  tcp::acceptor acceptor;
-  unsigned thread_count;
-  std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<Lane>> lanes;
+  tcp::acceptor acceptor;  // on the first lane
   bool started = false;
   bool stopped = false;
 };
@@ -371,13 +465,12 @@ void RoomServer::start(std::shared_ptr<RoomState> room) {
   impl_->started = true;
   asio::co_spawn(impl_->acceptor.get_executor(), run_accept_loop(impl_.get(), impl_->registry, std::move(room)),
                  ignore_outcome);
-  auto* impl = impl_.get();
-  for (unsigned i = 0; i < impl_->thread_count; ++i)
-    impl_->threads.emplace_back([impl] {
+  for (auto& lane : impl_->lanes)
+    lane->thread = std::thread([io = &lane->io] {
       // A failure inside one handler must not take the process down.
       for (;;) {
         try {
-          impl->io.run();
+          io->run();
           return;
         } catch (...) {
         }
@@ -409,9 +502,14 @@ void RoomServer::shutdown() {
     impl_->registry->close_all();
     impl_->registry->wait_until_empty(kShutdownGrace);
   }
-  impl_->io.stop();
-  for (auto& thread : impl_->threads) thread.join();
-  impl_->threads.clear();
+  for (auto& lane : impl_->lanes) {
+    lane->work.reset();
+    lane->io.stop();
+  }
+  for (auto& lane : impl_->lanes) {
+    if (lane->thread.joinable()) lane->thread.join();
+    lane->wakes->close();
+  }
   error_code ignored;
   impl_->acceptor.close(ignored);
 }
