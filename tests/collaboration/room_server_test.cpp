@@ -232,6 +232,28 @@ TEST_F(RoomTest, EveryValidMessageReachesEverySessionTheSenderIncluded) {
   EXPECT_EQ(observer->receive(), text);
 }
 
+TEST_F(RoomTest, ABurstReachesEverySessionInOrderWhateverThreadServesIt) {
+  // Sessions are spread over the room's I/O threads; a burst sent without
+  // waiting must reach each of them whole and in order.
+  auto media = join("media");
+  ASSERT_TRUE(media);
+  std::vector<std::unique_ptr<Peer>> observers;
+  for (int i = 0; i < 7; ++i) {
+    observers.push_back(join("observer"));
+    ASSERT_TRUE(observers.back());
+  }
+  std::vector<std::string> burst;
+  for (int i = 0; i < 25; ++i) {
+    json payload = bare("snapshot");
+    payload["snapshot"] = {{"roomName", "Room " + std::to_string(i)}};
+    burst.push_back(message(media_device, payload));
+  }
+  for (const std::string& text : burst) ASSERT_TRUE(media->send(text));
+  observers.push_back(std::move(media));
+  for (auto& peer : observers)
+    for (const std::string& text : burst) ASSERT_EQ(peer->receive(), text);
+}
+
 TEST_F(RoomTest, BadFramesAreIgnoredAndTheSessionStaysOpen) {
   auto pastor = join("pastor");
   ASSERT_TRUE(pastor);
