@@ -3,28 +3,51 @@
 #  1. the C++ core and collaboration tests under AddressSanitizer and
 #     UndefinedBehaviorSanitizer (separate build, no Qt host);
 #  2. a bounded libFuzzer run over the room's frame path (clang).
-# FUZZ_SECONDS (default 60) bounds the fuzz run.
+# FUZZ_SECONDS (default 60) bounds the fuzz run. The fuzz run takes one core
+# and the sanitized tests mostly wait on loopback sockets, so the two run side
+# by side once both builds are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="${JOBS:-$(nproc)}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 
-echo "== Sanitized core and collaboration tests"
+echo "== Building the sanitized core and collaboration tests"
+# Tests are listed when CTest runs them, not after every link: this build
+# never goes through CTest.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRELIN_SANITIZE=ON \
-  -DTAVRELIN_BUILD_HOST=OFF -DTAVRELIN_BUILD_BENCH=OFF -DTAVRELIN_BUILD_TESTS=ON >/dev/null
-cmake --build build-asan -j"$JOBS" --target core_tests collaboration_tests
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-build-asan/tests/core/core_tests --gtest_brief=1
-build-asan/tests/collaboration/collaboration_tests --gtest_brief=1
+  -DTAVRELIN_BUILD_HOST=OFF -DTAVRELIN_BUILD_BENCH=OFF -DTAVRELIN_BUILD_TESTS=ON \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+cmake --build build-asan -j"$JOBS" --target collaboration_tests core_tests
 
-echo "== Fuzzing the collaboration frame path for ${FUZZ_SECONDS:-60} s"
+echo "== Building the frame-path fuzzer"
 CLANG_CXX="$(command -v clang++ || command -v clang++-14)"
 CLANG_C="$(command -v clang || command -v clang-14)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$CLANG_CXX" -DCMAKE_C_COMPILER="$CLANG_C" -DTAVRELIN_BUILD_FUZZ=ON \
   -DTAVRELIN_BUILD_HOST=OFF -DTAVRELIN_BUILD_TESTS=OFF -DTAVRELIN_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$JOBS" --target collab_frame_fuzzer
+
+echo "== Fuzzing the collaboration frame path for ${FUZZ_SECONDS} s, meanwhile the sanitized tests"
 mkdir -p build-fuzz/corpus/frame_path
-build-fuzz/fuzz/collab_frame_fuzzer -max_total_time="${FUZZ_SECONDS:-60}" -max_len=40000 \
+FUZZ_LOG=build-fuzz/frame_path_fuzz.log
+build-fuzz/fuzz/collab_frame_fuzzer -max_total_time="${FUZZ_SECONDS}" -max_len=40000 \
   -dict=fuzz/frame_path.dict -print_final_stats=1 \
-  build-fuzz/corpus/frame_path fuzz/corpus/frame_path
+  build-fuzz/corpus/frame_path fuzz/corpus/frame_path >"$FUZZ_LOG" 2>&1 &
+FUZZ_PID=$!
+# A failing test must not leave the fuzzer running.
+trap 'kill "$FUZZ_PID" 2>/dev/null || true' EXIT
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+build-asan/tests/core/core_tests --gtest_brief=1
+build-asan/tests/collaboration/collaboration_tests --gtest_brief=1
+
+FUZZ_STATUS=0
+wait "$FUZZ_PID" || FUZZ_STATUS=$?
+trap - EXIT
+if [ "$FUZZ_STATUS" -ne 0 ]; then
+  cat "$FUZZ_LOG"
+  echo "The frame-path fuzzer failed (exit status $FUZZ_STATUS)."
+  exit "$FUZZ_STATUS"
+fi
+grep -E '^(Done|stat::)' "$FUZZ_LOG"
