@@ -5,8 +5,7 @@ namespace tavrelin {
 namespace {
 CommandOutcome to_outcome(collaboration::HostAnswer answer) {
   if (!answer.ok) return CommandOutcome::failure(std::move(answer.error));
-  // The result keeps the fields in the order the host wrote them.
-  return CommandOutcome::success(Json(std::move(answer.value)));
+  return CommandOutcome::success(std::move(answer.value));
 }
 }  // namespace
 

@@ -20,9 +20,7 @@ void Bridge::invoke(int callId, const QString& name, const QString& argsJson) {
   QPointer<Bridge> self(this);
   auto deliver = [self, callId](const CommandOutcome& outcome) {
     if (!self) return;  // the window closed while the command ran
-    const Json payload = outcome.ok ? outcome.value : Json(outcome.error);
-    emit self->reply(callId, outcome.ok,
-                     QString::fromStdString(payload.dump(-1, ' ', false, Json::error_handler_t::replace)));
+    emit self->reply(callId, outcome.ok, QString::fromStdString(replyText(outcome)));
   };
   QThread* uiThread = thread();
   router_.route(label_.toStdString(), name.toStdString(), args, [deliver, uiThread](CommandOutcome outcome) {

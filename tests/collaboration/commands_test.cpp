@@ -2,12 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "collaboration/identifiers.h"
+#include "envelopes.h"
 
 namespace tavrelin {
 namespace {
+
+// The member names of every object in a reply, as the page reads them from
+// the text, in the order they appear.
+std::vector<std::vector<std::string>> keysOfObjects(const std::string& replyText) {
+  std::vector<std::vector<std::string>> found;
+  const Json parsed = Json::parse(replyText);
+  const auto collect = [&](const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    found.push_back(std::move(keys));
+  };
+  if (parsed.is_array()) {
+    for (const Json& element : parsed) collect(element);
+  } else {
+    collect(parsed);
+  }
+  return found;
+}
 
 class CollaborationCommandsTest : public ::testing::Test {
  protected:
@@ -37,6 +58,37 @@ TEST_F(CollaborationCommandsTest, StartGetStopRoundTrip) {
   EXPECT_TRUE(stopped.ok);
   EXPECT_TRUE(stopped.value.is_null());
   EXPECT_TRUE(dispatcher.callAndWait("get_collaboration_room", Json::object()).value.is_null());
+}
+
+TEST_F(CollaborationCommandsTest, RoomDescriptorReachesThePageInItsFixedOrder) {
+  const std::vector<std::string> order = {"transport",   "sessionId",  "port",      "localAddress",
+                                          "mediaUrl",    "protocolUrl", "pastorUrl", "observerUrl",
+                                          "expiresInSeconds", "pin",   "mediaSocketUrl"};
+  const CommandOutcome started = dispatcher.callAndWait("start_collaboration_room", Json::object());
+  ASSERT_TRUE(started.ok) << started.error;
+  const std::string text = replyText(started);
+  EXPECT_EQ(text.rfind(R"({"transport":"local","sessionId":")", 0), 0u) << text;
+  EXPECT_EQ(keysOfObjects(text), std::vector<std::vector<std::string>>{order});
+  EXPECT_EQ(keysOfObjects(replyText(dispatcher.callAndWait("get_collaboration_room", Json::object()))),
+            std::vector<std::vector<std::string>>{order});
+}
+
+TEST_F(CollaborationCommandsTest, DeviceRecordsReachThePageInTheirFixedOrder) {
+  ASSERT_TRUE(dispatcher.callAndWait("start_collaboration_room", Json::object()).ok);
+  auto room = host.room_state();
+  ASSERT_TRUE(room);
+  const std::string device = collaboration::testing::fresh_uuid();
+  const std::string heartbeat =
+      collaboration::testing::envelope(room->session_id, device, collaboration::testing::bare("heartbeat"),
+                                       room->clock->epoch_ms())
+          .dump();
+  ASSERT_EQ(collaboration::process_frame(*room, room->token_of("pastor"), "pastor", heartbeat, true),
+            collaboration::FrameVerdict::Relayed);
+
+  const std::string text = replyText(dispatcher.callAndWait("list_collaboration_devices", Json::object()));
+  EXPECT_EQ(text.rfind(R"([{"deviceId":")" + device + R"(","role":"pastor","lastSeenAtMs":)", 0), 0u) << text;
+  EXPECT_EQ(keysOfObjects(text),
+            (std::vector<std::vector<std::string>>{{"deviceId", "role", "lastSeenAtMs"}}));
 }
 
 TEST_F(CollaborationCommandsTest, RevokeAnswersItsSentences) {

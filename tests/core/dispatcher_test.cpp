@@ -45,3 +45,18 @@ TEST(Dispatcher, UnknownNamesAreNotCommands) {
   EXPECT_FALSE(d.knows("list_monitors"));
   EXPECT_FALSE(d.callAndWait("list_monitors", Json::object()).ok);
 }
+
+TEST(Dispatcher, ReplyTextIsTheResultOrTheSentenceAsAJsonString) {
+  struct Row {
+    CommandOutcome outcome;
+    const char* text;
+  };
+  const Row rows[] = {
+      {CommandOutcome::success(), "null"},
+      {CommandOutcome::success(Json{{"zeta", 1}, {"alpha", 2}, {"mid", Json{{"b", 1}, {"a", 2}}}}),
+       R"({"zeta":1,"alpha":2,"mid":{"b":1,"a":2}})"},
+      {CommandOutcome::success("bad \xC3 byte"), "\"bad \xEF\xBF\xBD byte\""},
+      {CommandOutcome::failure("The backup is not valid JSON."), R"("The backup is not valid JSON.")"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(tavrelin::replyText(row.outcome), row.text);
+}

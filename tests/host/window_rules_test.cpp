@@ -41,6 +41,8 @@ TEST(MonitorRecords, NamesIdsAndPrimaryFollowThePosition) {
   EXPECT_EQ(records[1]["primary"], true);
   EXPECT_EQ(records[1]["systemName"], "eDP-1");
   EXPECT_EQ(monitorRecords({{"left", -1280, 0, 1280, 1024, 1.0}})[0]["id"], "monitor--1280-0");
+  EXPECT_EQ(records[1].dump(), R"({"id":"monitor-0-0","name":"Main Display","width":2880,"height":1800,)"
+                               R"("scaleFactor":2.0,"x":0,"y":0,"primary":true,"systemName":"eDP-1"})");
 }
 
 TEST(WindowStateFile, RoundTripsEveryLabel) {

@@ -3,7 +3,7 @@
 // (with blackout and identify) travels on the tavrelin-outputs channel, whose
 // mirror key tavrelin.outputs.live.v1 is read back at start-up.
 
-import { createStore, type Store } from './createStore';
+import { createSyncedStore, type SyncedStore } from './createSyncedStore';
 import { makeLocalId } from './ids';
 import {
   acceptOutputsState,
@@ -29,33 +29,23 @@ import {
   type OutputsState,
 } from './outputsModel';
 import { readJson, STORAGE_KEYS, writeJson } from './storage';
-import { createSyncChannel, type SyncChannel } from './syncChannel';
 
 export const OUTPUTS_CHANNEL = 'tavrelin-outputs';
-
-let channel: SyncChannel<OutputsState> | null = null;
 
 function saveList(outputs: readonly OutputRecord[]): void {
   writeJson(STORAGE_KEYS.outputs, toSavedList(outputs));
 }
 
-function makeStore(): Store<OutputsState> {
-  return createStore<OutputsState>({
+function makeStore(): SyncedStore<OutputsState> {
+  return createSyncedStore<OutputsState>({
+    channel: OUTPUTS_CHANNEL,
+    mirrorKey: STORAGE_KEYS.outputsLive,
     load: () => loadOutputsState(readJson(STORAGE_KEYS.outputs), readJson(STORAGE_KEYS.outputsLive), Date.now()),
-    start: (store) => {
-      const ch = createSyncChannel<OutputsState>(OUTPUTS_CHANNEL, STORAGE_KEYS.outputsLive);
-      channel = ch;
-      ch.onState((received) => {
-        const accepted = acceptOutputsState(store.getSnapshot(), received);
-        if (accepted) store.set(accepted);
-      });
-      ch.onRequest(() => {
-        const state = store.getSnapshot();
-        return state.revision > 0 ? state : null;
-      });
-      saveList(store.getSnapshot().outputs);
-      ch.start();
-    },
+    accept: acceptOutputsState,
+    // Before the first commit there is nothing worth handing to another window.
+    answer: (state) => (state.revision > 0 ? state : null),
+    // The repaired list is saved as soon as the store starts.
+    beforeStart: (store) => saveList(store.getSnapshot().outputs),
   });
 }
 
@@ -66,8 +56,7 @@ function commit(outputs: OutputRecord[] | null): boolean {
   if (!outputs) return false;
   const next = commitOutputs(current, outputs, Date.now());
   saveList(next.outputs);
-  channel?.publish(next);
-  outputsStore.set(next);
+  outputsStore.commit(next);
   return true;
 }
 
@@ -102,7 +91,6 @@ export function clearAssignmentRepairNotice(): void {
 
 /** Forgets the loaded state so a test can start the store again. */
 export function resetOutputsStoreForTests(): void {
-  channel?.stop();
-  channel = null;
+  outputsStore.stopChannel();
   outputsStore = makeStore();
 }

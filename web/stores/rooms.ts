@@ -3,7 +3,7 @@
 // the rooms' only saved copy, so rooms (and running countdowns) survive a
 // restart.
 
-import { createStore, type Store } from './createStore';
+import { createSyncedStore, type SyncedStore } from './createSyncedStore';
 import { randomUuid } from './ids';
 import {
   acceptRoomsState,
@@ -21,25 +21,16 @@ import {
   type TimerRoom,
 } from './roomsModel';
 import { readJson, STORAGE_KEYS } from './storage';
-import { createSyncChannel, type SyncChannel } from './syncChannel';
 
 export const ROOMS_CHANNEL = 'tavrelin-timer-rooms';
 
-let channel: SyncChannel<RoomsState> | null = null;
-
-function makeStore(): Store<RoomsState> {
-  return createStore<RoomsState>({
+function makeStore(): SyncedStore<RoomsState> {
+  return createSyncedStore<RoomsState>({
+    channel: ROOMS_CHANNEL,
+    mirrorKey: STORAGE_KEYS.timerRooms,
     load: () => loadRoomsState(readJson(STORAGE_KEYS.timerRooms), Date.now()),
-    start: (store) => {
-      const ch = createSyncChannel<RoomsState>(ROOMS_CHANNEL, STORAGE_KEYS.timerRooms);
-      channel = ch;
-      ch.onState((received) => {
-        const accepted = acceptRoomsState(store.getSnapshot(), received, Date.now());
-        if (accepted) store.set(accepted);
-      });
-      ch.onRequest(() => store.getSnapshot());
-      ch.start();
-    },
+    accept: (current, received) => acceptRoomsState(current, received, Date.now()),
+    answer: (state) => state,
   });
 }
 
@@ -47,9 +38,7 @@ export let roomsStore = makeStore();
 
 function commit(rooms: TimerRoom[] | null): boolean {
   if (!rooms) return false;
-  const next = commitRooms(roomsStore.getSnapshot(), rooms, Date.now());
-  channel?.publish(next);
-  roomsStore.set(next);
+  roomsStore.commit(commitRooms(roomsStore.getSnapshot(), rooms, Date.now()));
   return true;
 }
 
@@ -74,7 +63,6 @@ export const adjustRoom = (id: string, seconds: number) => commit(adjustRoomIn(r
 export const removeRoom = (id: string) => commit(removeRoomFrom(roomsNow(), id));
 
 export function resetRoomsStoreForTests(): void {
-  channel?.stop();
-  channel = null;
+  roomsStore.stopChannel();
   roomsStore = makeStore();
 }

@@ -40,18 +40,23 @@ export type TimerColour = 'green' | 'amber' | 'amber-pulse' | 'red';
 
 export const INITIAL_SESSION_ID = 'sc-initial';
 
-export const DEFAULT_TIMER_STATE: Readonly<TimerState> = Object.freeze({
-  sessionId: INITIAL_SESSION_ID,
-  revision: 0,
-  updatedAt: 0,
-  originalDuration: 1200,
-  storedRemaining: 1200,
+/** The fields a reset or an end puts back: no countdown, no message. */
+const STOPPED: Pick<TimerState, 'endsAt' | 'startedAt' | 'pausedAt' | 'live' | 'message' | 'displayMode'> = {
   endsAt: null,
   startedAt: null,
   pausedAt: null,
   live: false,
   message: '',
   displayMode: 'timer',
+};
+
+export const DEFAULT_TIMER_STATE: Readonly<TimerState> = Object.freeze({
+  sessionId: INITIAL_SESSION_ID,
+  revision: 0,
+  updatedAt: 0,
+  originalDuration: 1200,
+  storedRemaining: 1200,
+  ...STOPPED,
   warningMode: 'automatic',
   customAmberAt: null,
   customBlinkAt: null,
@@ -240,15 +245,6 @@ export interface TimerTransition {
 }
 
 const wholeDuration = (seconds: number) => Math.max(1, Math.round(seconds));
-
-const STOPPED: Pick<TimerState, 'endsAt' | 'startedAt' | 'pausedAt' | 'live' | 'message' | 'displayMode'> = {
-  endsAt: null,
-  startedAt: null,
-  pausedAt: null,
-  live: false,
-  message: '',
-  displayMode: 'timer',
-};
 
 export interface StartContext {
   now: number;

@@ -114,7 +114,7 @@ void registerRunCommands(CommandDispatcher& dispatcher, CoreServices& services) 
     if (!folder) return CommandOutcome::success();
     auto report = crash::readPendingReport(*folder);
     if (!report) return CommandOutcome::success();
-    return CommandOutcome::success(Json::parse(crash::serialise(*report)));
+    return CommandOutcome::success(crash::toJson(*report));
   });
 
   dispatcher.addSync("delete_pending_crash_report", [&services](const Json&) {

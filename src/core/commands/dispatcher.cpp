@@ -14,6 +14,11 @@ CommandOutcome runGuarded(const CommandHandler& handler, const Json& args) {
 }
 }  // namespace
 
+std::string replyText(const CommandOutcome& outcome) {
+  const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  return outcome.ok ? text(outcome.value) : text(Json(outcome.error));
+}
+
 CommandDispatcher::CommandDispatcher(BackgroundRunner background) : background_(std::move(background)) {}
 CommandDispatcher::~CommandDispatcher() = default;
 

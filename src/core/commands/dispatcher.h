@@ -13,7 +13,9 @@
 
 namespace tavrelin {
 
-using Json = nlohmann::json;
+// Objects keep their members in the order they were written, so every reply
+// reaches the page with its fields in their documented order.
+using Json = nlohmann::ordered_json;
 
 // What a command answers: a JSON value, or one complete error sentence.
 struct CommandOutcome {
@@ -24,6 +26,11 @@ struct CommandOutcome {
   static CommandOutcome success(Json v = nullptr) { return {true, std::move(v), {}}; }
   static CommandOutcome failure(std::string sentence) { return {false, nullptr, std::move(sentence)}; }
 };
+
+// The JSON text the page receives for an outcome: the result, or the error
+// sentence as a JSON string. Text that is not valid UTF-8 is mended, never
+// thrown on.
+std::string replyText(const CommandOutcome& outcome);
 
 using CommandReply = std::function<void(CommandOutcome)>;
 using CommandHandler = std::function<CommandOutcome(const Json& args)>;

@@ -16,11 +16,11 @@ struct ScreenInfo {
   double scaleFactor = 1.0;
 };
 
-// One record per screen, in the shell's order: `id` "monitor-<x>-<y>",
-// `name` "Main Display" for the screen at (0, 0) and otherwise
-// "External Display <index>", `systemName`, `x`, `y`, `width`, `height`,
-// `scaleFactor` and `primary` (the screen at (0, 0)).
-nlohmann::json monitorRecords(const std::vector<ScreenInfo>& screens);
+// One record per screen, in the shell's order, members in this order: `id`
+// "monitor-<x>-<y>", `name` "Main Display" for the screen at (0, 0) and
+// otherwise "External Display <index>", `width`, `height`, `scaleFactor`,
+// `x`, `y`, `primary` (the screen at (0, 0)) and `systemName`.
+nlohmann::ordered_json monitorRecords(const std::vector<ScreenInfo>& screens);
 
 std::string monitorId(int x, int y);
 
