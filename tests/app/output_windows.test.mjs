@@ -6,7 +6,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
+import { APP_ORIGIN, RealApp, freePort, makeHome, runOnDisplay, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
@@ -176,10 +176,7 @@ describe('output windows on the monitors of the display', { timeout: 240_000 }, 
 
 /** Whether the X window with this title carries Motif hints that switch decorations off. */
 async function xWindowIsFrameless(display, title) {
-  const { execFile } = await import('node:child_process');
-  const run = (cmd, args) =>
-    new Promise((resolve, reject) =>
-      execFile(cmd, args, { env: { ...process.env, DISPLAY: display } }, (error, stdout) => (error ? reject(error) : resolve(stdout))));
+  const run = (cmd, args) => runOnDisplay(display, cmd, args);
   const ids = (await run('xdotool', ['search', '--all', '--name', title]).catch(() => '')).split('\n').filter(Boolean);
   for (const id of ids) {
     const hints = await run('xprop', ['-display', display, '-id', id, '_MOTIF_WM_HINTS']).catch(() => '');

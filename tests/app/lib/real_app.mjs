@@ -71,7 +71,8 @@ export async function startXvfb({ monitors = [{ width: 1920, height: 1080 }], de
   return server;
 }
 
-function run(command, args, display) {
+/** Runs an X client on `display`; resolves its standard output. */
+export function runOnDisplay(display, command, args) {
   return new Promise((resolve, reject) =>
     execFile(command, args, { env: { ...process.env, DISPLAY: display } }, (error, stdout, stderr) =>
       error ? reject(new Error(`${command} ${args.join(' ')}: ${stderr || error.message}`)) : resolve(stdout)));
@@ -80,16 +81,16 @@ function run(command, args, display) {
 async function defineMonitors(display, monitors) {
   // The screen's one output joins the first monitor, so RandR reports no
   // automatic monitor over the whole screen beside the defined ones.
-  const output = /^(\S+) connected/m.exec(await run('xrandr', ['--query'], display))?.[1];
+  const output = /^(\S+) connected/m.exec(await runOnDisplay(display, 'xrandr', ['--query']))?.[1];
   if (!output) throw new Error('xrandr shows no connected output on the Xvfb screen');
   const mm = (px) => Math.round((px * 25.4) / 96);
   let x = 0;
   for (const [index, m] of monitors.entries()) {
     const geometry = `${m.width}/${mm(m.width)}x${m.height}/${mm(m.height)}+${x}+0`;
-    await run('xrandr', ['--setmonitor', `monitor-${index}`, geometry, index === 0 ? output : 'none'], display);
+    await runOnDisplay(display, 'xrandr', ['--setmonitor', `monitor-${index}`, geometry, index === 0 ? output : 'none']);
     x += m.width;
   }
-  const listed = await run('xrandr', ['--listmonitors'], display);
+  const listed = await runOnDisplay(display, 'xrandr', ['--listmonitors']);
   if (!listed.startsWith(`Monitors: ${monitors.length}`)) throw new Error(`Xvfb monitors were not set up:\n${listed}`);
 }
 
