@@ -10,6 +10,7 @@
 #include "serving/content_policy.h"
 #include "serving/content_types.h"
 #include "serving/ui_routes.h"
+#include "serving/web_channel_client.h"
 
 Q_LOGGING_CATEGORY(lcScheme, "tavrelin.scheme")
 
@@ -64,7 +65,7 @@ void UiSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
       return;
     }
     auto* buffer = new QBuffer(job);
-    buffer->setData(script.readAll());
+    buffer->setData(QByteArray::fromStdString(serving::sharedWebChannelClient(script.readAll().toStdString())));
     job->reply("text/javascript; charset=utf-8", buffer);
     return;
   }

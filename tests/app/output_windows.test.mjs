@@ -1,12 +1,12 @@
-// Output windows in the real executable under an Xvfb started with two
-// screens (1920×1080 and 1280×720, Xinerama), driven over DevTools.
+// Output windows in the real executable on a desktop of two monitors side by
+// side (1920×1080 main, 1280×720 to its right), driven over DevTools.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/output_windows.test.mjs
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
+import { APP_ORIGIN, RealApp, freePort, makeHome, runOnDisplay, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
@@ -17,7 +17,7 @@ const STAGE_LABEL = 'tavrelin-output-stage-display';
 let xvfb;
 before(async () => {
   mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb({ screens: ['1920x1080x24', '1280x720x24'], xinerama: true });
+  xvfb = await startXvfb({ monitors: [{ width: 1920, height: 1080 }, { width: 1280, height: 720 }] });
 });
 after(async () => {
   await xvfb?.stop();
@@ -66,16 +66,19 @@ async function windows(main) {
 }
 
 describe('output windows on the monitors of the display', { timeout: 240_000 }, () => {
-  test('the output manager lists the monitors; the stage display opens frameless and full screen on the secondary (or only) one; quitting closes it', async () => {
+  test('the output manager lists the monitors; the stage display opens frameless and full screen on the secondary one; quitting closes it', async () => {
     const { app, main } = await startApp();
     try {
-      // Xvfb 21 lays every Xinerama head at (0, 0) and its RandR reports one
-      // monitor, so the host may see one screen here; the rule is the same:
-      // the first monitor not at the origin, else the main one.
       const monitors = await main.call('list_monitors', {});
-      assert.ok(monitors.ok && monitors.value.length >= 1);
-      const target = monitors.value.find((m) => m.x !== 0 || m.y !== 0) ?? monitors.value.find((m) => m.primary);
-      assert.ok(target, 'a monitor at the origin exists');
+      assert.ok(monitors.ok);
+      assert.deepEqual(
+        monitors.value.map(({ id, name, x, y, width, height, scaleFactor, primary }) => ({ id, name, x, y, width, height, scaleFactor, primary })),
+        [
+          { id: 'monitor-0-0', name: 'Main Display', x: 0, y: 0, width: 1920, height: 1080, scaleFactor: 1, primary: true },
+          { id: 'monitor-1920-0', name: 'External Display 1', x: 1920, y: 0, width: 1280, height: 720, scaleFactor: 1, primary: false },
+        ],
+      );
+      const target = monitors.value[1];
 
       await go(main, '/outputs');
       await waitFor(() => click(main, 'Add output'), 'the Add output button');
@@ -173,10 +176,7 @@ describe('output windows on the monitors of the display', { timeout: 240_000 }, 
 
 /** Whether the X window with this title carries Motif hints that switch decorations off. */
 async function xWindowIsFrameless(display, title) {
-  const { execFile } = await import('node:child_process');
-  const run = (cmd, args) =>
-    new Promise((resolve, reject) =>
-      execFile(cmd, args, { env: { ...process.env, DISPLAY: display } }, (error, stdout) => (error ? reject(error) : resolve(stdout))));
+  const run = (cmd, args) => runOnDisplay(display, cmd, args);
   const ids = (await run('xdotool', ['search', '--all', '--name', title]).catch(() => '')).split('\n').filter(Boolean);
   for (const id of ids) {
     const hints = await run('xprop', ['-display', display, '-id', id, '_MOTIF_WM_HINTS']).catch(() => '');

@@ -96,6 +96,24 @@ describe('the running app', { timeout: 150000 }, () => {
     assert.match(await main.evaluate(get('/qwebchannel.js')), /QWebChannel/);
   });
 
+  test('gives every WebChannel client of a page its own answers, so no second client takes the UI bridge away', async () => {
+    await main.windowLabel(); // qwebchannel.js is loaded and the test client has joined
+    const answers = await main.evaluate(`(async () => {
+      const connect = () => new Promise((resolve) =>
+        new QWebChannel(qt.webChannelTransport, (channel) => resolve(channel.objects.tavrelinBridge)));
+      const ask = (bridge, callId) => new Promise((resolve) => {
+        bridge.reply.connect((id, ok, json) => { if (id === callId) resolve({ ok, value: JSON.parse(json) }); });
+        bridge.invoke(callId, 'app_run_id', '{}');
+        setTimeout(() => resolve('no answer'), 3000);
+      });
+      const first = await connect();
+      const second = await connect();
+      return Promise.all([ask(first, 7000001), ask(second, 7000002)]);
+    })()`);
+    const runId = (await main.call('app_run_id')).value;
+    assert.deepEqual(answers, [{ ok: true, value: runId }, { ok: true, value: runId }]);
+  });
+
   test('opens a display window on a client route that shows the UI with its own bridge', async () => {
     const monitors = await main.call('list_monitors');
     assert.equal(monitors.ok, true);

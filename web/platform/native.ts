@@ -7,6 +7,10 @@
 //   bridge.reply(callId, ok, resultJson)       signal: the JSON result, or the
 //                                              JSON string of the error sentence
 //
+// A page has one channel: the host's /qwebchannel.js hands every
+// `new QWebChannel(transport, …)` on the same transport that one channel, as
+// a second channel would take the replies meant for the first.
+//
 // In a plain browser there is no transport and every call is refused, so
 // callers fall back to browser behaviour.
 

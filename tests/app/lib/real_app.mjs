@@ -25,14 +25,20 @@ export function makeHome(workDir) {
 
 /**
  * Starts Xvfb on a display it picks itself; resolves { display, stop }.
- * `screens` lists one "WxHxDepth" per monitor; with `xinerama` they form one
- * desktop side by side, as monitors of one machine do.
+ * `monitors` lists the monitors of the desktop, left to right, top-aligned,
+ * each { width, height }. One monitor is one plain screen. Several become
+ * one X screen that spans them all, split into RandR 1.5 monitors with
+ * `xrandr --setmonitor`, which is what Qt reads to list its screens. (Xvfb's
+ * own +xinerama puts every screen at the origin of a desktop the size of the
+ * first one, and Qt 6 does not read Xinerama at all.) -noreset keeps the
+ * monitors: without it the server resets when xrandr, its only client so
+ * far, disconnects.
  */
-export function startXvfb({ screens = ['1920x1080x24'], xinerama = false } = {}) {
-  const args = ['-displayfd', '3', '-nolisten', 'tcp'];
-  screens.forEach((screen, index) => args.push('-screen', String(index), screen));
-  if (xinerama) args.push('+xinerama');
-  return new Promise((resolve, reject) => {
+export async function startXvfb({ monitors = [{ width: 1920, height: 1080 }], depth = 24 } = {}) {
+  const width = monitors.reduce((sum, m) => sum + m.width, 0);
+  const height = Math.max(...monitors.map((m) => m.height));
+  const args = ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', '-screen', '0', `${width}x${height}x${depth}`];
+  const server = await new Promise((resolve, reject) => {
     const xvfb = spawn('Xvfb', args, {
       stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
     });
@@ -54,6 +60,38 @@ export function startXvfb({ screens = ['1920x1080x24'], xinerama = false } = {})
     xvfb.once('error', reject);
     xvfb.once('exit', (code) => reject(new Error(`Xvfb ended early (${code})`)));
   });
+  if (monitors.length > 1) {
+    try {
+      await defineMonitors(server.display, monitors);
+    } catch (error) {
+      await server.stop();
+      throw error;
+    }
+  }
+  return server;
+}
+
+/** Runs an X client on `display`; resolves its standard output. */
+export function runOnDisplay(display, command, args) {
+  return new Promise((resolve, reject) =>
+    execFile(command, args, { env: { ...process.env, DISPLAY: display } }, (error, stdout, stderr) =>
+      error ? reject(new Error(`${command} ${args.join(' ')}: ${stderr || error.message}`)) : resolve(stdout)));
+}
+
+async function defineMonitors(display, monitors) {
+  // The screen's one output joins the first monitor, so RandR reports no
+  // automatic monitor over the whole screen beside the defined ones.
+  const output = /^(\S+) connected/m.exec(await runOnDisplay(display, 'xrandr', ['--query']))?.[1];
+  if (!output) throw new Error('xrandr shows no connected output on the Xvfb screen');
+  const mm = (px) => Math.round((px * 25.4) / 96);
+  let x = 0;
+  for (const [index, m] of monitors.entries()) {
+    const geometry = `${m.width}/${mm(m.width)}x${m.height}/${mm(m.height)}+${x}+0`;
+    await runOnDisplay(display, 'xrandr', ['--setmonitor', `monitor-${index}`, geometry, index === 0 ? output : 'none']);
+    x += m.width;
+  }
+  const listed = await runOnDisplay(display, 'xrandr', ['--listmonitors']);
+  if (!listed.startsWith(`Monitors: ${monitors.length}`)) throw new Error(`Xvfb monitors were not set up:\n${listed}`);
 }
 
 export function freePort() {
@@ -74,11 +112,19 @@ export async function waitFor(probe, what, timeoutMs = 30000, everyMs = 50) {
   const until = Date.now() + timeoutMs;
   let lastError;
   while (Date.now() < until) {
+    // A probe that hangs counts as a miss once the time is up; the guard
+    // timer is cleared so that it never keeps the test process alive.
+    let guard;
     try {
-      const value = await Promise.race([probe(), delay(Math.max(until - Date.now(), 1)).then(() => null)]);
+      const timeUp = new Promise((resolve) => {
+        guard = setTimeout(() => resolve(null), Math.max(until - Date.now(), 1));
+      });
+      const value = await Promise.race([probe(), timeUp]);
       if (value) return value;
     } catch (error) {
       lastError = error;
+    } finally {
+      clearTimeout(guard);
     }
     await delay(everyMs);
   }
@@ -126,17 +172,21 @@ export class RealApp {
   }
 
   async waitForExit(timeoutMs = 20000) {
-    return Promise.race([
-      this.exited,
-      delay(timeoutMs).then(() => {
-        throw new Error(`the app did not exit; output:\n${this.output}`);
-      }),
-    ]);
+    let guard;
+    const timeUp = new Promise((_, reject) => {
+      guard = setTimeout(() => reject(new Error(`the app did not exit; output:\n${this.output}`)), timeoutMs);
+    });
+    try {
+      return await Promise.race([this.exited, timeUp]);
+    } finally {
+      clearTimeout(guard);
+    }
   }
 }
 
-// Installs a second WebChannel client in the page so tests can call the
-// bridge exactly as the UI does.
+// Joins the page's WebChannel so tests call the bridge exactly as the UI
+// does. The host's qwebchannel.js hands every client of a page the same
+// channel, so this never takes the answers meant for the UI's own calls.
 const BRIDGE_HELPER = `(async () => {
   if (window.__tavrelinTest) return true;
   if (!window.QWebChannel) {
