@@ -122,17 +122,29 @@ export const TextInput = forwardRef<HTMLInputElement, TextInputProps>(function T
   return <input ref={ref} type={type} className={cx(controlClasses, 'h-9', className)} {...ids} {...rest} />;
 });
 
+export interface SelectOption {
+  value: string | number;
+  label: string;
+}
+
 export interface SelectProps extends SelectHTMLAttributes<HTMLSelectElement> {
   invalid?: boolean;
+  /** Choices drawn before any `children` options. */
+  options?: readonly SelectOption[];
 }
 
 export const Select = forwardRef<HTMLSelectElement, SelectProps>(function Select(
-  { className, id, invalid, 'aria-describedby': describedBy, children, ...rest },
+  { className, id, invalid, 'aria-describedby': describedBy, options, children, ...rest },
   ref,
 ) {
   const ids = useFieldIds(id, describedBy, invalid);
   return (
     <select ref={ref} className={cx(controlClasses, 'h-9 pr-8', className)} {...ids} {...rest}>
+      {options?.map((option) => (
+        <option key={option.value} value={option.value}>
+          {option.label}
+        </option>
+      ))}
       {children}
     </select>
   );

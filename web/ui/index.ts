@@ -1,6 +1,6 @@
 export { Button, IconButton, buttonClasses, type ButtonProps, type ButtonVariant, type ButtonSize } from './Button';
 export { Card, Section, Divider } from './Card';
-export { Field, Label, TextInput, Select, Toggle, SegmentedControl, Notice, controlClasses, type SegmentOption } from './Form';
+export { Field, Label, TextInput, Select, Toggle, SegmentedControl, Notice, controlClasses, type SegmentOption, type SelectOption } from './Form';
 export { Dialog } from './Dialog';
 export { ConfirmInline } from './ConfirmInline';
 export { Page, PageHeader } from './PageHeader';

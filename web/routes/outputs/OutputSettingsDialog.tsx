@@ -71,22 +71,10 @@ function SettingsDialogBody({ outputId, onClose }: { outputId: string; onClose: 
         <Group title="Timer">
           <div className="grid gap-4 sm:grid-cols-2">
             <Field label="Font">
-              <Select value={settings.font} onChange={(e) => update({ font: e.target.value as OutputSettings['font'] })}>
-                {FONTS.map((f) => (
-                  <option key={f.value} value={f.value}>
-                    {f.label}
-                  </option>
-                ))}
-              </Select>
+              <Select value={settings.font} onChange={(e) => update({ font: e.target.value as OutputSettings['font'] })} options={FONTS} />
             </Field>
             <Field label="Font weight">
-              <Select value={settings.fontWeight} onChange={(e) => update({ fontWeight: Number(e.target.value) as OutputSettings['fontWeight'] })}>
-                {FONT_WEIGHTS.map((f) => (
-                  <option key={f.value} value={f.value}>
-                    {f.label}
-                  </option>
-                ))}
-              </Select>
+              <Select value={settings.fontWeight} onChange={(e) => update({ fontWeight: Number(e.target.value) as OutputSettings['fontWeight'] })} options={FONT_WEIGHTS} />
             </Field>
           </div>
           <Field label="Timer size" as="group">

@@ -261,13 +261,7 @@ function OutputCard({ output, monitors, rooms, status, onDialog }: CardProps) {
               </Select>
             </Field>
             <Field label="Display theme" hint="Independent for this screen.">
-              <Select value={output.settings.appearance} onChange={(e) => service.updateOutputConfig(output, themePatch(e.target.value as Appearance))}>
-                {APPEARANCES.map((a) => (
-                  <option key={a.value} value={a.value}>
-                    {a.label}
-                  </option>
-                ))}
-              </Select>
+              <Select value={output.settings.appearance} onChange={(e) => service.updateOutputConfig(output, themePatch(e.target.value as Appearance))} options={APPEARANCES} />
             </Field>
           </div>
 
