@@ -3,6 +3,7 @@
 // types and their payloads, and the envelope builder and check.
 
 import { randomUuid } from '../stores/ids';
+import { isRecord } from '../formats/records';
 
 export const COLLABORATION_MARKER = 'collaboration';
 export const COLLABORATION_PROTOCOL_VERSION = 1;
@@ -197,10 +198,6 @@ export function createCollaborationEnvelope<P extends CollaborationPayload>(
 
 const MESSAGE_TYPE_SET: ReadonlySet<string> = new Set(COLLABORATION_MESSAGE_TYPES);
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function isLongString(value: unknown): value is string {
   return typeof value === 'string' && value.length >= 8;
 }
@@ -210,15 +207,15 @@ function isLongString(value: unknown): value is string {
  * beyond `type` are not checked here; callers read them defensively.
  */
 export function isCollaborationEnvelope(value: unknown): value is CollaborationEnvelope {
-  if (!isObject(value)) return false;
+  if (!isRecord(value)) return false;
   if (value.morvanta !== COLLABORATION_MARKER || value.protocolVersion !== COLLABORATION_PROTOCOL_VERSION) return false;
   if (!isLongString(value.messageId) || !isLongString(value.sessionId) || !isLongString(value.senderDeviceId)) return false;
   if (typeof value.sentAtMs !== 'number' || !Number.isFinite(value.sentAtMs)) return false;
   const payload = value.payload;
-  return isObject(payload) && typeof payload.type === 'string' && MESSAGE_TYPE_SET.has(payload.type);
+  return isRecord(payload) && typeof payload.type === 'string' && MESSAGE_TYPE_SET.has(payload.type);
 }
 
 /** True for the local room's revocation notice. */
 export function isAccessRevokedControl(value: unknown): value is AccessRevokedControl {
-  return isObject(value) && value.morvanta === 'control' && value.type === 'access-revoked' && typeof value.deviceId === 'string';
+  return isRecord(value) && value.morvanta === 'control' && value.type === 'access-revoked' && typeof value.deviceId === 'string';
 }

@@ -2,6 +2,7 @@
 // stored lists, the page filter and the CSV export.
 
 import { csvRows } from '../formats/csv';
+import { isRecord } from '../formats/records';
 import { ACTIVITY_CATEGORIES, type ActivityCategory, type ActivityDraft } from './activityEntries';
 
 export interface ActivityEntry {
@@ -40,8 +41,8 @@ export function makeEntry(draft: ActivityDraft, id: string, occurredAt: number):
 
 /** A stored entry, checked and normalised; null when it is not a valid entry. */
 export function validEntry(value: unknown): ActivityEntry | null {
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
-  const v = value as Record<string, unknown>;
+  if (!isRecord(value)) return null;
+  const v = value;
   if (typeof v.id !== 'string' || typeof v.occurredAt !== 'number' || !Number.isFinite(v.occurredAt)) return null;
   if (!isActivityCategory(v.category)) return null;
   if (typeof v.action !== 'string' || typeof v.detail !== 'string' || typeof v.actor !== 'string') return null;

@@ -3,6 +3,8 @@
 // outputs. The store (outputs.ts) only adds storage, the sync channel and
 // subscribers around these functions.
 
+import { isRecord } from '../formats/records';
+
 export type OutputFont = 'mono' | 'sans' | 'condensed' | 'serif';
 export type OutputFontWeight = 400 | 600 | 800;
 export type TimerSize = 'small' | 'medium' | 'large' | 'xlarge';
@@ -313,22 +315,18 @@ export function clampTimerScale(value: unknown): number {
   return Math.round(clamped * 100) / 100;
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 // ---------------------------------------------------------------------------
 // Normalising
 
 export function normaliseSource(value: unknown): OutputSource {
-  if (isObject(value) && value.kind === 'room' && typeof value.roomId === 'string') {
+  if (isRecord(value) && value.kind === 'room' && typeof value.roomId === 'string') {
     return { kind: 'room', roomId: value.roomId.slice(0, ROOM_ID_MAX) };
   }
   return { kind: 'main' };
 }
 
 function normaliseColours(value: unknown): WarningColours {
-  const stored = isObject(value) ? value : {};
+  const stored = isRecord(value) ? value : {};
   return {
     green: isHexColour(stored.green) ? stored.green : DEFAULT_COLOURS.green,
     amber: isHexColour(stored.amber) ? stored.amber : DEFAULT_COLOURS.amber,
@@ -342,7 +340,7 @@ function normaliseColours(value: unknown): WarningColours {
  * kind are dropped, unknown choices fall back to their defaults.
  */
 export function normaliseSettings(value: unknown): OutputSettings {
-  const stored = isObject(value) ? value : {};
+  const stored = isRecord(value) ? value : {};
   const d = defaultSettings();
   const mediaType = stored.backgroundMediaType === 'image' || stored.backgroundMediaType === 'video' ? stored.backgroundMediaType : null;
   const media = mediaType && isValidMediaDataUrl(stored.backgroundMediaDataUrl, mediaType) ? stored.backgroundMediaDataUrl : null;
@@ -376,11 +374,11 @@ const PRESET_VALUES: readonly OutputPreset[] = ['standard', 'large-stage', 'conf
 
 /** One stored or received output record, repaired field by field. Null when it is not a record at all. */
 export function normaliseOutput(value: unknown): OutputRecord | null {
-  if (!isObject(value)) return null;
+  if (!isRecord(value)) return null;
   const id = typeof value.id === 'string' && value.id.trim() !== '' ? value.id : STAGE_DISPLAY_ID;
   const d = defaultOutput(id);
   const name = typeof value.name === 'string' ? value.name.trim() : '';
-  const overrides = isObject(value.overrides) ? value.overrides : {};
+  const overrides = isRecord(value.overrides) ? value.overrides : {};
   const identifyUntil = value.identifyUntil;
   return {
     id,
@@ -443,7 +441,7 @@ export function normaliseOutputList(value: unknown): OutputRecord[] | null {
 
 /** A whole outputs state from storage or another window; null when it holds no outputs. */
 export function normaliseOutputsState(value: unknown): OutputsState | null {
-  if (!isObject(value)) return null;
+  if (!isRecord(value)) return null;
   const list = normaliseOutputList(value.outputs);
   if (!list) return null;
   const { outputs, repairs } = repairDuplicateMonitors(list);

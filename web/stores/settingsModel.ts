@@ -2,6 +2,8 @@
 // functions: the settings store and the sync channel receipt both go
 // through `normaliseSettings`.
 
+import { isRecord } from '../formats/records';
+
 export type TimeFormat = '24h' | '12h';
 export type WarningMode = 'automatic' | 'custom';
 export type TickerSpeed = 'slow' | 'normal' | 'fast';
@@ -110,8 +112,6 @@ export function defaultSettings(): Settings {
 export function initialSettingsState(): SettingsState {
   return { revision: 0, updatedAt: 0, settings: defaultSettings(), ready: false };
 }
-
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 function oneOf<T extends string>(value: unknown, allowed: readonly T[], fallback: T): T {
   return typeof value === 'string' && (allowed as readonly string[]).includes(value) ? (value as T) : fallback;
