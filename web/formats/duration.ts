@@ -25,13 +25,17 @@ export function parseDurationEntry(text: string): number | null {
   return numbers[0] * 3600 + numbers[1] * 60 + numbers[2];
 }
 
-/** H:MM:SS from one hour upwards, otherwise MM:SS. Negative values show 00:00. */
-export function formatDurationClock(seconds: number): string {
-  const total = wholeSeconds(seconds);
+/** H:MM:SS from one hour upwards, otherwise MM:SS, for a whole, non-negative number of seconds. */
+export function clockDigits(total: number): string {
   const h = Math.floor(total / 3600);
   const m = Math.floor((total % 3600) / 60);
   const s = total % 60;
   return h > 0 ? `${h}:${pad2(m)}:${pad2(s)}` : `${pad2(m)}:${pad2(s)}`;
+}
+
+/** H:MM:SS from one hour upwards, otherwise MM:SS. Negative values show 00:00. */
+export function formatDurationClock(seconds: number): string {
+  return clockDigits(wholeSeconds(seconds));
 }
 
 /** "1h 5m", "2h", "45m" — rounded to whole minutes, for lists. */

@@ -1,7 +1,7 @@
 // The signed countdown clock used for the main timer everywhere it is shown:
 // MM:SS, or h:MM:SS from one hour up, with a leading "-" in overtime.
 
-const pad2 = (n: number) => String(n).padStart(2, '0');
+import { clockDigits } from './duration';
 
 /**
  * 59.9 → "00:59", 3600 → "1:00:00", −83.4 → "-01:23", −0.5 → "-00:00".
@@ -11,9 +11,5 @@ const pad2 = (n: number) => String(n).padStart(2, '0');
 export function formatTimerClock(seconds: number): string {
   const value = Number.isFinite(seconds) ? seconds : 0;
   const sign = value < 0 ? '-' : '';
-  const total = Math.floor(Math.abs(value));
-  const h = Math.floor(total / 3600);
-  const m = Math.floor((total % 3600) / 60);
-  const s = total % 60;
-  return h > 0 ? `${sign}${h}:${pad2(m)}:${pad2(s)}` : `${sign}${pad2(m)}:${pad2(s)}`;
+  return sign + clockDigits(Math.floor(Math.abs(value)));
 }
