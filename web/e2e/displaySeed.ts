@@ -1,11 +1,8 @@
 // Helpers for display tests: seed a fresh profile's storage before the app
 // starts, and read pixels back from a screenshot.
 
-import { mkdirSync } from 'node:fs';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll } from 'vitest';
+import type { BrowserContext, Page } from 'playwright-core';
 import { defaultOutput, type OutputRecord } from '../stores/outputsModel';
-import { launchChromium, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
 
 /** Local storage values written once, before any page of the context runs its scripts (text as is, the rest as JSON). */
 export async function seedStorage(context: BrowserContext, values: Record<string, unknown>): Promise<void> {
@@ -100,23 +97,4 @@ export async function postChannelState(page: Page, channel: string, payload: unk
     },
     { name: channel, state: payload },
   );
-}
-
-/** Serves the built UI and starts Chromium once for the test file; stops both at the end. */
-export function useServedBrowser(): { origin: () => string; browser: () => Browser } {
-  let server: StaticServer | null = null;
-  let browser: Browser | null = null;
-  beforeAll(async () => {
-    server = await serveDist();
-    browser = await launchChromium();
-    mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-  });
-  return {
-    origin: () => server!.origin,
-    browser: () => browser!,
-  };
 }

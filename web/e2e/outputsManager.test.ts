@@ -5,13 +5,14 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { digitsFontSize } from '../canvases/stageLayout';
 import { defaultOutput } from '../stores/outputsModel';
-import { runningTimer, seedStorage, useServedBrowser } from './displaySeed';
+import { runningTimer, seedStorage } from './displaySeed';
+import { browserSuite } from './suite';
 import { SCREENSHOT_DIR } from './harness';
 
-const served = useServedBrowser();
+const served = browserSuite();
 
 async function freshContext(values: Record<string, unknown> = {}): Promise<BrowserContext> {
-  const context = await served.browser().newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB', timezoneId: 'Europe/London' });
+  const context = await served.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB', timezoneId: 'Europe/London' });
   await seedStorage(context, { 'tavrelin.tour.v1': 'complete', ...values });
   return context;
 }
@@ -22,10 +23,10 @@ describe('output manager', () => {
   it('a change in the main window reaches a display tab at once', async () => {
     const context = await freshContext({ 'tavrelin.timer.v1': runningTimer(600) });
     const main = await context.newPage();
-    await main.goto(`${served.origin()}/outputs`);
+    await main.goto(`${served.origin}/outputs`);
     const display = await context.newPage();
     await display.setViewportSize({ width: 960, height: 540 });
-    await display.goto(`${served.origin()}/display`);
+    await display.goto(`${served.origin}/display`);
     await display.getByTestId('stage-digits').waitFor();
 
     const card = main.getByRole('group', { name: 'Output Stage Display' });
@@ -66,7 +67,7 @@ describe('output manager', () => {
     ];
     const context = await freshContext({ 'tavrelin.outputs.v1': saved });
     const page = await context.newPage();
-    await page.goto(`${served.origin()}/outputs`);
+    await page.goto(`${served.origin}/outputs`);
     const notice = page.getByText('Tavrelin recovered 1 duplicate display assignment. The extra card was kept, turned off and unassigned so no settings were lost.');
     await notice.waitFor();
     const foyer = page.getByRole('group', { name: 'Output Foyer' });
@@ -82,7 +83,7 @@ describe('output manager', () => {
   it('in a browser: no monitors, so opening is disabled and the add dialog says so', async () => {
     const context = await freshContext();
     const page = await context.newPage();
-    await page.goto(`${served.origin()}/outputs`);
+    await page.goto(`${served.origin}/outputs`);
     const card = page.getByRole('group', { name: 'Output Stage Display' });
     expect(await card.getByRole('button', { name: 'Open display' }).isDisabled()).toBe(true);
     expect(await card.getByTestId('output-monitor').innerText()).toBe('No display assigned');
@@ -100,7 +101,7 @@ describe('stage display from the quick timer console', () => {
   it('opens the named display tab with the timer in its address, follows the console, and closes again', async () => {
     const context = await freshContext({ 'tavrelin.timer.v1': runningTimer(900, 1200) });
     const main = await context.newPage();
-    await main.goto(`${served.origin()}/live`);
+    await main.goto(`${served.origin}/live`);
     await main.getByTestId('output-preview').waitFor();
     const opened = context.waitForEvent('page');
     await main.getByRole('button', { name: 'Open Stage Display' }).click();

@@ -2,22 +2,23 @@
 // tab opened before its room existed picks the room up as soon as it is made.
 
 import { describe, expect, it } from 'vitest';
-import { seedStorage, useServedBrowser } from './displaySeed';
+import { seedStorage } from './displaySeed';
+import { browserSuite } from './suite';
 import { SCREENSHOT_DIR } from './harness';
 
-const served = useServedBrowser();
+const served = browserSuite();
 
 describe('timer rooms', () => {
   it('a room display tab shows a room created later in the main window', async () => {
-    const context = await served.browser().newContext({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' });
+    const context = await served.browser.newContext({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' });
     await seedStorage(context, { 'tavrelin.tour.v1': 'complete' });
     const display = await context.newPage();
     await display.setViewportSize({ width: 960, height: 540 });
-    await display.goto(`${served.origin()}/room-display?room=room-made-later`);
+    await display.goto(`${served.origin}/room-display?room=room-made-later`);
     await display.getByText('Waiting for this Tavrelin room…').waitFor();
 
     const main = await context.newPage();
-    await main.goto(`${served.origin()}/rooms`);
+    await main.goto(`${served.origin}/rooms`);
     await main.getByText('No timer rooms yet').waitFor();
     await main.evaluate(() => {
       crypto.randomUUID = () => 'room-made-later' as ReturnType<Crypto['randomUUID']>;
@@ -43,10 +44,10 @@ describe('timer rooms', () => {
   });
 
   it('allows eight rooms, then disables adding; removing asks first', async () => {
-    const context = await served.browser().newContext({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' });
+    const context = await served.browser.newContext({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' });
     await seedStorage(context, { 'tavrelin.tour.v1': 'complete' });
     const page = await context.newPage();
-    await page.goto(`${served.origin()}/rooms`);
+    await page.goto(`${served.origin}/rooms`);
     const field = page.getByPlaceholder('e.g. Quiz Participant 1');
     const add = page.getByRole('button', { name: 'Add room' });
     expect(await add.isDisabled()).toBe(true);

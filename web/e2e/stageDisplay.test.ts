@@ -7,10 +7,11 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { digitsFontSize, identifySizes, tickerGeometry } from '../canvases/stageLayout';
 import { defaultSettings, presetSettings, type OutputRecord, type OutputSettings, type PresetKey } from '../stores/outputsModel';
-import { clockSeconds, hexToRgb, outputsState, postChannelState, runningTimer, samplePixels, seedStorage, useServedBrowser } from './displaySeed';
+import { clockSeconds, hexToRgb, outputsState, postChannelState, runningTimer, samplePixels, seedStorage } from './displaySeed';
+import { browserSuite } from './suite';
 import { SCREENSHOT_DIR } from './harness';
 
-const served = useServedBrowser();
+const served = browserSuite();
 
 const SIZES = [
   { name: 'preview', width: 640, height: 360 },
@@ -51,7 +52,7 @@ const LIVE_SESSION = {
 };
 
 async function openDisplay(c: Case, size: { width: number; height: number }): Promise<Page> {
-  const context = await served.browser().newContext({ viewport: { width: size.width, height: size.height }, locale: 'en-GB', timezoneId: 'Europe/London' });
+  const context = await served.browser.newContext({ viewport: { width: size.width, height: size.height }, locale: 'en-GB', timezoneId: 'Europe/London' });
   const timer = runningTimer(c.remaining ?? 754.4, 1200, c.timer) as { endsAt: number };
   c.endsAt = timer.endsAt;
   await seedStorage(context, {
@@ -60,7 +61,7 @@ async function openDisplay(c: Case, size: { width: number; height: number }): Pr
     'tavrelin.livesession.v1': LIVE_SESSION,
   });
   const page = await context.newPage();
-  await page.goto(`${served.origin()}/display?output=stage-display`);
+  await page.goto(`${served.origin}/display?output=stage-display`);
   await page.locator('[data-testid="stage-canvas"]').waitFor();
   return page;
 }

@@ -1,9 +1,10 @@
 // One served UI and one Chromium per test file: call at the top of a
 // browser test file and read `origin` and `browser` inside the tests.
 
+import { mkdirSync } from 'node:fs';
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
-import { launchChromium, serveDist, type StaticServer } from './harness';
+import { launchChromium, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
 
 export interface BrowserSuite {
   readonly origin: string;
@@ -16,6 +17,7 @@ export function browserSuite(): BrowserSuite {
   beforeAll(async () => {
     server = await serveDist();
     browser = await launchChromium();
+    mkdirSync(SCREENSHOT_DIR, { recursive: true });
   });
   afterAll(async () => {
     await browser?.close();

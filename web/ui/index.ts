@@ -8,3 +8,4 @@ export { EmptyState } from './EmptyState';
 export { Icon, type IconName } from './icons';
 export { cx } from './cx';
 export { DurationInput } from './DurationInput';
+export { wrapTabFocus } from './wrapTabFocus';

@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { WINDOW_EVENTS } from '../../stores/storage';
-import { Button, IconButton } from '../../ui';
+import { Button, IconButton, wrapTabFocus } from '../../ui';
 import { cardPosition, outlineAround, type Box } from './tourGeometry';
 import { markTourComplete, tourCompleted } from './tourState';
 import { TOUR_FIRST_STEP_NOTE, TOUR_STEPS } from './tourSteps';
@@ -87,20 +87,8 @@ function TourOverlay({ step, onStep, onClose }: { step: number; onStep: (step: n
   }, [step, last, onStep, onClose]);
 
   // Keep Tab inside the card while the tour is open.
-  const trapTab = (event: ReactKeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== 'Tab') return;
-    const buttons = Array.from(event.currentTarget.querySelectorAll<HTMLButtonElement>('button'));
-    if (buttons.length === 0) return;
-    const first = buttons[0];
-    const last = buttons[buttons.length - 1];
-    if (event.shiftKey && document.activeElement === first) {
-      event.preventDefault();
-      last.focus();
-    } else if (!event.shiftKey && document.activeElement === last) {
-      event.preventDefault();
-      first.focus();
-    }
-  };
+  const trapTab = (event: ReactKeyboardEvent<HTMLDivElement>) =>
+    wrapTabFocus(event, Array.from(event.currentTarget.querySelectorAll<HTMLButtonElement>('button')));
 
   const position = outline ? cardPosition(outline, viewportHeight) : null;
   const titleId = 'tavrelin-tour-title';

@@ -1,7 +1,7 @@
 // Dialogs of the output manager: preview, change display (with the transfer
 // confirmation) and add output.
 
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Link } from '@tanstack/react-router';
 import { OutputCanvas } from '../../canvases/OutputCanvas';
 import type { Monitor } from '../../stores/monitors';
@@ -98,20 +98,9 @@ export function ChangeDisplayDialog({ output, outputs, onClose }: { output: Outp
               const badge = monitorBadge(monitor, output, outputs);
               return (
                 <li key={monitor.id}>
-                  <button
-                    type="button"
-                    disabled={badge.kind === 'current' || busy}
-                    onClick={() => choose(monitor)}
-                    className="flex w-full items-center justify-between gap-3 rounded-lg border border-line bg-surface px-4 py-3 text-left transition-colors hover:bg-surface-2 focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus disabled:cursor-default disabled:opacity-70 disabled:hover:bg-surface"
-                  >
-                    <span className="min-w-0">
-                      <span className="block text-sm font-semibold text-fg">{monitor.name}</span>
-                      <span className="block text-[13px] text-fg-muted">
-                        {monitor.width} × {monitor.height} · {monitor.primary ? 'Main display' : 'External display'}
-                      </span>
-                    </span>
+                  <MonitorChoice monitor={monitor} disabled={badge.kind === 'current' || busy} onChoose={() => choose(monitor)}>
                     <Badge tone={badgeTone(badge)}>{monitorBadgeText(badge)}</Badge>
-                  </button>
+                  </MonitorChoice>
                 </li>
               );
             })}
@@ -169,19 +158,9 @@ export function AddOutputDialog({ outputs, onClose }: { outputs: readonly Output
             <ul className="space-y-2">
               {free.map((monitor) => (
                 <li key={monitor.id}>
-                  <button
-                    type="button"
-                    onClick={() => select(monitor)}
-                    className="flex w-full items-center justify-between gap-3 rounded-lg border border-line bg-surface px-4 py-3 text-left hover:bg-surface-2 focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus"
-                  >
-                    <span>
-                      <span className="block text-sm font-semibold text-fg">{monitor.name}</span>
-                      <span className="block text-[13px] text-fg-muted">
-                        {monitor.width} × {monitor.height} · {monitor.primary ? 'Main display' : 'External display'}
-                      </span>
-                    </span>
+                  <MonitorChoice monitor={monitor} onChoose={() => select(monitor)}>
                     <Badge tone="accent">Select</Badge>
-                  </button>
+                  </MonitorChoice>
                 </li>
               ))}
             </ul>
@@ -210,5 +189,25 @@ export function AddOutputDialog({ outputs, onClose }: { outputs: readonly Output
         </section>
       </div>
     </Dialog>
+  );
+}
+
+/** One connected display as a full-width choice: its name, size and kind, then `children` (a badge). */
+function MonitorChoice({ monitor, disabled = false, onChoose, children }: { monitor: Monitor; disabled?: boolean; onChoose: () => void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      disabled={disabled}
+      onClick={onChoose}
+      className="flex w-full items-center justify-between gap-3 rounded-lg border border-line bg-surface px-4 py-3 text-left transition-colors hover:bg-surface-2 focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus disabled:cursor-default disabled:opacity-70 disabled:hover:bg-surface"
+    >
+      <span className="min-w-0">
+        <span className="block text-sm font-semibold text-fg">{monitor.name}</span>
+        <span className="block text-[13px] text-fg-muted">
+          {monitor.width} × {monitor.height} · {monitor.primary ? 'Main display' : 'External display'}
+        </span>
+      </span>
+      {children}
+    </button>
   );
 }
