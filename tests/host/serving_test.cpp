@@ -8,7 +8,7 @@ using namespace tavrelin::serving;
 TEST(ContentPolicy, DirectivesInTheirFixedOrderWithTheAppOrigin) {
   EXPECT_EQ(contentSecurityPolicy("tavrelin://localhost"),
             "default-src 'self'; connect-src 'self' tavrelin://localhost https: ws: wss:; font-src 'self'; "
-            "img-src 'self' tavrelin://localhost data: blob:; style-src 'self' 'unsafe-inline'; script-src 'self'; "
+            "img-src 'self' tavrelin://localhost data: blob:; media-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; script-src 'self'; "
             "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'");
 }
 

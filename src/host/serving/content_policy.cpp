@@ -11,6 +11,8 @@ std::string contentSecurityPolicy(std::string_view origin) {
          "connect-src 'self' " + self + " https: ws: wss:; "
          "font-src 'self'; "
          "img-src 'self' " + self + " data: blob:; "
+         // Background videos are stored as data: URLs and played from blob: URLs.
+         "media-src 'self' data: blob:; "
          "style-src 'self' 'unsafe-inline'; "
          "script-src 'self'; "
          "object-src 'none'; "
