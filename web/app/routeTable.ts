@@ -50,3 +50,8 @@ export const ROUTE_TABLE: readonly RouteEntry[] = [
   { path: '/help', title: pageTitle('Help & FAQ'), layout: 'shell', page: () => import('../routes/help/HelpPage') },
   { path: '/settings', title: pageTitle('Settings'), layout: 'shell', page: () => import('../routes/settings/SettingsPage') },
 ];
+
+/** Whether the screen at `path` exists in this build (its row has a page). */
+export function hasScreen(path: string): boolean {
+  return ROUTE_TABLE.some((route) => route.path === path && route.page !== undefined);
+}

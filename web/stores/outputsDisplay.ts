@@ -5,7 +5,7 @@
 
 import { isInsideHost } from '../platform/native';
 import { STAGE_DISPLAY_ID } from './outputsModel';
-import { BROWSER_DISPLAY_TARGET, openOutputWindow, REPUBLISH_DELAYS_MS, type NativeWindowHandle } from './outputsWindows';
+import { BROWSER_DISPLAY_TARGET, nativeWindowOps, openOutputWindow, REPUBLISH_DELAYS_MS, type NativeWindowHandle, type OpenWindowOptions } from './outputsWindows';
 import { getTimerState, timerEngine, timerStateToHash } from './timer';
 
 export interface BrowserWindowHandle {
@@ -20,7 +20,7 @@ export interface DisplayOpenDeps {
   timerHash: () => string;
   republishTimer: () => void;
   addTimerPeer: (peer: Window) => void;
-  openNative: (url: string, monitorId: string | null, outputId: string) => Promise<NativeWindowHandle>;
+  openNative: (url: string, monitorId: string | null, outputId: string, options: OpenWindowOptions) => Promise<NativeWindowHandle>;
   openBrowser: (url: string, target: string) => Window | null;
   schedule: (fn: () => void, ms: number) => void;
 }
@@ -30,7 +30,7 @@ const defaultDeps: DisplayOpenDeps = {
   timerHash: () => timerStateToHash(getTimerState()),
   republishTimer: () => timerEngine.republish(),
   addTimerPeer: (peer) => timerEngine.addWindowPeer(peer),
-  openNative: (url, monitorId, outputId) => openOutputWindow(url, monitorId, outputId),
+  openNative: (url, monitorId, outputId, options) => openOutputWindow(url, monitorId, outputId, nativeWindowOps, options),
   // The opener link is kept on purpose: the display tab talks back through it.
   openBrowser: (url, target) => window.open(url, target),
   schedule: (fn, ms) => {
@@ -52,11 +52,12 @@ export async function openDisplayWindow(
   monitorId?: string | null,
   outputId: string = STAGE_DISPLAY_ID,
   deps: DisplayOpenDeps = defaultDeps,
+  options: OpenWindowOptions = {},
 ): Promise<DisplayWindowHandle | null> {
   if (typeof window === 'undefined') return null;
   const url = route + deps.timerHash();
   if (deps.insideHost()) {
-    const handle = await deps.openNative(url, monitorId ?? null, outputId);
+    const handle = await deps.openNative(url, monitorId ?? null, outputId, options);
     republishLater(deps);
     return handle;
   }

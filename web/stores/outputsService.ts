@@ -44,9 +44,14 @@ export async function closeDisplayOf(outputId: string): Promise<void> {
   }
 }
 
-/** The live consoles' stage display: /display for the built-in output, on the first monitor other than the main one. */
+/**
+ * The live consoles' stage display: /display for the built-in output, on the
+ * monitor assigned to it when that one is connected, else on the first
+ * monitor other than the main one. The operator's window keeps the focus.
+ */
 export function openStageDisplay(): Promise<DisplayWindowHandle | null> {
-  return openDisplayWindow().then(
+  const assigned = outputs.getOutputsState().outputs.find((o) => o.id === STAGE_DISPLAY_ID)?.monitorId ?? null;
+  return openDisplayWindow('/display', null, STAGE_DISPLAY_ID, undefined, { preferredMonitorId: assigned, focusIfOpen: false }).then(
     (handle) => remember(STAGE_DISPLAY_ID, handle),
     (error: unknown) => {
       console.error('[Tavrelin] Could not open the stage display:', error);

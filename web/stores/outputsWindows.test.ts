@@ -90,7 +90,28 @@ describe('opening and closing output windows', () => {
       fullscreen: true,
       transparent: true,
       backgroundColor: [0, 0, 0, 0],
+      focus: false,
     });
+  });
+
+  // The live consoles' stage display: the stage output's monitor when it is
+  // connected, otherwise the usual choice instead of an error.
+  const THIRD = { x: 5120, y: 0, width: 1920, height: 1080, scaleFactor: 1 };
+  it.each([
+    ['a connected third monitor', 'monitor-5120-0', 'create tavrelin-output-stage-display 5120,0 1920x1080 /display'],
+    ['a monitor that is unplugged: the secondary', 'monitor-9000-0', 'create tavrelin-output-stage-display 3840,0 1280x720 /display'],
+    ['no preference: the secondary', null, 'create tavrelin-output-stage-display 3840,0 1280x720 /display'],
+  ])('with %s preferred, opens there', async (_label, preferred, call) => {
+    const ops = fakeOps();
+    ops.listMonitors = async () => monitorRecords([MAIN, SIDE, THIRD]);
+    await openOutputWindow('/display', null, 'stage-display', ops, { preferredMonitorId: preferred });
+    expect(ops.calls).toEqual([call]);
+  });
+
+  it('leaves the focus alone when asked to, even for a window that is already open', async () => {
+    const ops = fakeOps(['main', 'tavrelin-output-stage-display']);
+    await openOutputWindow('/display', null, 'stage-display', ops, { focusIfOpen: false });
+    expect(ops.calls).toEqual([]);
   });
 
   it('only focuses a window that is already open', async () => {

@@ -68,6 +68,18 @@ export interface OutputWindowSpec extends WindowPlacement {
   fullscreen: true;
   transparent: true;
   backgroundColor: [0, 0, 0, 0];
+  /** A new display never takes the keyboard from the operator's window. */
+  focus: false;
+}
+
+export interface OpenWindowOptions {
+  /** Whether a window that is already open is brought forward with the focus (default true). */
+  focusIfOpen?: boolean;
+  /**
+   * Used when no monitor is required: this monitor when it is connected,
+   * otherwise the usual choice (never an error).
+   */
+  preferredMonitorId?: string | null;
 }
 
 function labelsOf(value: unknown): string[] {
@@ -90,6 +102,11 @@ export interface NativeWindowHandle {
   label: string;
 }
 
+/** The preferred monitor when it is among `monitors`, else null. */
+export function connectedMonitorId(monitors: readonly Monitor[], preferred: string | null | undefined): string | null {
+  return preferred && monitors.some((m) => m.id === preferred) ? preferred : null;
+}
+
 /**
  * Opens (or focuses) the native window of an output. Resolves as soon as the
  * host was asked to create it; the outcome of the creation is only logged.
@@ -100,15 +117,16 @@ export async function openOutputWindow(
   monitorId: string | null,
   outputId: string = STAGE_DISPLAY_ID,
   ops: HostWindowOps = nativeWindowOps,
+  options: OpenWindowOptions = {},
 ): Promise<NativeWindowHandle> {
   const monitors = await ops.listMonitors();
   const label = outputWindowLabel(outputId);
   const open = await ops.listWindowLabels();
   if (open.includes(label)) {
-    await ops.focusWindow(label);
+    if (options.focusIfOpen !== false) await ops.focusWindow(label);
     return { kind: 'native', label };
   }
-  const plan = planOutputWindow(monitors, monitorId);
+  const plan = planOutputWindow(monitors, monitorId ?? connectedMonitorId(monitors, options.preferredMonitorId));
   if ('error' in plan) throw new Error(plan.error);
   const spec: OutputWindowSpec = {
     label,
@@ -120,6 +138,7 @@ export async function openOutputWindow(
     fullscreen: true,
     transparent: true,
     backgroundColor: [0, 0, 0, 0],
+    focus: false,
   };
   ops.createWindow(spec).then(
     () => console.info('[Tavrelin] Output window CREATED successfully:', outputId),

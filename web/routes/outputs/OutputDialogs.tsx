@@ -3,6 +3,7 @@
 
 import { useState, type ReactNode } from 'react';
 import { Link } from '@tanstack/react-router';
+import { hasScreen } from '../../app/routeTable';
 import { OutputCanvas } from '../../canvases/OutputCanvas';
 import type { Monitor } from '../../stores/monitors';
 import { addPhysicalOutput, assignMonitor } from '../../stores/outputs';
@@ -132,6 +133,7 @@ export function ChangeDisplayDialog({ output, outputs, onClose }: { output: Outp
 export function AddOutputDialog({ outputs, onClose }: { outputs: readonly OutputRecord[]; onClose: () => void }) {
   const scan = useMonitorScan();
   const free = availableMonitors(scan.monitors, outputs);
+  const networkDisplays = hasScreen('/collaboration');
   const select = (monitor: Monitor) => {
     if (addPhysicalOutput(monitor.id, nameForMonitor(monitor))) onClose();
   };
@@ -178,14 +180,20 @@ export function AddOutputDialog({ outputs, onClose }: { outputs: readonly Output
         <section aria-label="Network Display" className="rounded-lg border border-line p-4">
           <div className="mb-2 flex items-center gap-2">
             <h3 className="text-sm font-semibold text-fg">Network Display</h3>
-            <Badge tone="success">Available</Badge>
+            {networkDisplays ? <Badge tone="success">Available</Badge> : <Badge tone="neutral">Not in this version</Badge>}
           </div>
           <p className="text-sm text-fg-muted">
             Use a secure, read-only HTTPS link on an iPad, phone, smart TV or laptop. The operator controller remains the only device that can change the timer.
           </p>
-          <Link to="/collaboration" className={buttonClasses('secondary', 'sm', 'mt-3')} onClick={onClose}>
-            Get audience display link
-          </Link>
+          {networkDisplays ? (
+            <Link to="/collaboration" className={buttonClasses('secondary', 'sm', 'mt-3')} onClick={onClose}>
+              Get audience display link
+            </Link>
+          ) : (
+            <p className="mt-2 text-sm text-fg-muted">
+              Audience display links come with the Collaboration screen, which this version of Tavrelin does not include yet. Until then, show the timer on a display connected to this computer.
+            </p>
+          )}
         </section>
       </div>
     </Dialog>
