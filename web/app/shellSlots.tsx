@@ -3,6 +3,7 @@
 
 import type { ComponentType } from 'react';
 import { CrashDialog } from './CrashDialog';
+import { DisplayMoveNotices } from './DisplayMoveNotices';
 import { LiveIndicator } from './liveIndicator';
 import { SessionGuard } from './SessionGuard';
 import { GuidedTour } from './tour/GuidedTour';
@@ -11,7 +12,7 @@ import { GuidedTour } from './tour/GuidedTour';
  * Always-running services of the main window's frame (dialogs, background
  * checks). Rendered once, outside the page, in this order.
  */
-export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour];
+export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, DisplayMoveNotices];
 
 /**
  * Status blocks shown in the sidebar above the footer (for example the live
