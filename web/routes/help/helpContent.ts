@@ -115,7 +115,9 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
       'Choose "Appearance & branding" to pick the layout, theme, colours, logo and message options for that screen.',
       'Use "Preview" to see exactly what the screen shows, then "Open display" to put it full screen on its monitor.',
       'Use "Identify" to check which physical screen is which, and "Blackout" to blank a screen instantly without closing it.',
-      'For a phone, tablet or smart TV that is not connected to this computer, use the network display link from Collaboration.',
+      'The live consoles\' "Open Stage Display" uses the monitor assigned to the Stage Display output when it is connected, and otherwise the first monitor that is not the main one. Your controls keep the keyboard focus.',
+      'With only one monitor the stage display covers your controls: press Escape on it to turn it into an ordinary window you can move aside.',
+      'Network display links for phones, tablets and smart TVs come with the Collaboration screen, which this version of Tavrelin does not include yet.',
     ],
   },
   {
@@ -288,6 +290,12 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'What happens if Tavrelin closes unexpectedly?',
     answer:
       'Your data is kept. When you open Tavrelin again, a timer or programme that was live is ended with the last time it was known to be running, and its report is written. Tavrelin also offers a diagnostic report about the closure, which stays on this computer. Reloading the window during an event does not end anything: the timer carries on.',
+  },
+  {
+    id: 'monitor-unplugged',
+    question: 'What happens if a display\'s monitor is unplugged during an event?',
+    answer:
+      'The display keeps showing: it moves to your main monitor as an ordinary window, and a notice in the main window says which display moved. When the monitor is plugged back in, the display returns to it full screen without taking the keyboard from your controls.',
   },
   {
     id: 'internet-interruption',
