@@ -5,12 +5,15 @@ import '../ui/theme.css';
 import { RouterProvider } from '@tanstack/react-router';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { dropStateAndReload, watchDataCleared } from '../stores/dataReset';
 import { migrateLegacyKeys } from '../stores/storage';
 import { startTheme } from '../stores/theme';
 import { createAppRouter } from './router';
 
 migrateLegacyKeys();
 startTheme();
+// Another window cleared the local data: drop everything this one holds.
+watchDataCleared(() => dropStateAndReload());
 
 const router = createAppRouter();
 

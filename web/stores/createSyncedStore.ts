@@ -6,6 +6,26 @@
 
 import { createStore, type Store } from './createStore';
 import { createSyncChannel, type SyncChannel } from './syncChannel';
+import { compareVersions, peekVersion, type Version } from './syncRules';
+
+function versionOf(value: unknown): Version | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const { revision, updatedAt } = value as Record<string, unknown>;
+  return typeof revision === 'number' && typeof updatedAt === 'number' ? { revision, updatedAt } : null;
+}
+
+/**
+ * Whether the stored copy would win over the state about to be published, by
+ * the store's accept rule. A stored copy that is plainly older (lower
+ * revision, no later change time) is settled from the head of its text
+ * without parsing what may be megabytes of media.
+ */
+function storedCopyWins<T>(accept: (current: T, received: unknown) => T | null, raw: string, outgoing: T): boolean {
+  const stored = peekVersion(raw);
+  const sending = versionOf(outgoing);
+  if (stored && sending && stored.revision < sending.revision && compareVersions(stored, sending, 'time-first') <= 0) return false;
+  return accept(outgoing, JSON.parse(raw)) !== null;
+}
 
 export interface SyncedStoreOptions<T> {
   channel: string;
@@ -34,7 +54,9 @@ export function createSyncedStore<T>(options: SyncedStoreOptions<T>): SyncedStor
   const store = createStore<T>({
     load: options.load,
     start: (self) => {
-      const ch = createSyncChannel<T>(options.channel, options.mirrorKey);
+      const ch = createSyncChannel<T>(options.channel, options.mirrorKey, {
+        storedIsNewer: (raw, outgoing) => storedCopyWins(options.accept, raw, outgoing),
+      });
       channel = ch;
       ch.onState((received) => {
         const adopted = options.accept(self.getSnapshot(), received);

@@ -8,6 +8,7 @@ import { makeLocalId } from './ids';
 import {
   acceptOutputsState,
   addPhysicalOutputTo,
+  answersRequests,
   applyPresetIn,
   assignMonitorIn,
   assignRoomToOutputIn,
@@ -43,7 +44,7 @@ function makeStore(): SyncedStore<OutputsState> {
     load: () => loadOutputsState(readJson(STORAGE_KEYS.outputs), readJson(STORAGE_KEYS.outputsLive), Date.now()),
     accept: acceptOutputsState,
     // Before the first commit there is nothing worth handing to another window.
-    answer: (state) => (state.revision > 0 ? state : null),
+    answer: (state) => (answersRequests(state) ? state : null),
     // The repaired list is saved as soon as the store starts.
     beforeStart: (store) => saveList(store.getSnapshot().outputs),
   });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  answersRequests,
   acceptOutputsState,
   addPhysicalOutputTo,
   applyPresetIn,
@@ -197,7 +198,7 @@ describe('loading at start-up', () => {
 });
 
 describe('accepting a state from another window', () => {
-  const current = { revision: 5, updatedAt: 500, outputs: [defaultOutput()] };
+  const current = { revision: 5, updatedAt: 500, outputs: [output('stage-display')] };
   it.each([
     ['a higher revision with an older time', 6, 400, true],
     ['the same revision with a later time', 5, 501, true],
@@ -211,6 +212,50 @@ describe('accepting a state from another window', () => {
   it('commits with revision + 1 and without the repair count', () => {
     const next = commitOutputs({ ...current, assignmentRepairs: 2 }, current.outputs, 777);
     expect(next).toEqual({ revision: 6, updatedAt: 777, outputs: current.outputs });
+  });
+
+  it('a higher revision with an older time is not undone by the other window (no swap)', () => {
+    const mine = { revision: 6, updatedAt: 400, outputs: [output('stage-display', { name: 'Mine' })] };
+    const theirs = { revision: 5, updatedAt: 900, outputs: [output('stage-display', { name: 'Theirs' })] };
+    expect(acceptOutputsState(mine, theirs)).toBeNull();
+    expect(acceptOutputsState(theirs, mine)?.outputs[0].name).toBe('Mine');
+  });
+
+  it('two windows that committed the same revision at the same instant converge', () => {
+    const a = { revision: 6, updatedAt: 600, outputs: [output('stage-display', { blackout: true })] };
+    const b = { revision: 6, updatedAt: 600, outputs: [output('stage-display', { enabled: false })] };
+    const aEnds = acceptOutputsState(a, b) ?? a;
+    const bEnds = acceptOutputsState(b, a) ?? b;
+    expect(normaliseOutputsState(aEnds)).toEqual(normaliseOutputsState(bEnds));
+  });
+});
+
+describe('a window opened during a blackout', () => {
+  const setAt = 1_000_000_000;
+  const live = { revision: 9, updatedAt: setAt, outputs: [output('stage-display', { blackout: true }), output('output-b', { identifyUntil: setAt + 61_000 + 3000 })] };
+
+  it('opens black 61 seconds later when another window still holds the blackout', () => {
+    const now = setAt + 61_000;
+    const opened = loadOutputsState(null, live, now);
+    // On its own the copy in storage is too old to restore a blackout ...
+    expect(opened.outputs[0].blackout).toBe(false);
+    expect(answersRequests(opened)).toBe(false);
+    // ... but the window that set it answers with the same version, and that wins.
+    const adopted = acceptOutputsState(opened, live);
+    expect(adopted?.outputs[0].blackout).toBe(true);
+    expect(adopted?.outputs[1].identifyUntil).toBe(setAt + 64_000);
+    expect(answersRequests(adopted!)).toBe(true);
+  });
+
+  it('a window that kept the blackout answers, so a reloaded window agrees with the screen', () => {
+    const reloaded = loadOutputsState(null, { ...live, outputs: [live.outputs[0]] }, setAt + 30_000);
+    expect(reloaded.outputs[0].blackout).toBe(true);
+    expect(answersRequests(reloaded)).toBe(true);
+  });
+
+  it('an older state never replaces a restored one', () => {
+    const opened = loadOutputsState(null, live, setAt + 61_000);
+    expect(acceptOutputsState(opened, { ...live, revision: 8 })).toBeNull();
   });
 });
 

@@ -4,6 +4,7 @@
 // subscribers around these functions.
 
 import { isRecord } from '../formats/records';
+import { compareContent, compareVersions } from './syncRules';
 
 export type OutputFont = 'mono' | 'sans' | 'condensed' | 'serif';
 export type OutputFontWeight = 400 | 600 | 800;
@@ -83,6 +84,13 @@ export interface OutputsState {
   updatedAt: number;
   outputs: OutputRecord[];
   assignmentRepairs?: number;
+  /**
+   * This window only: the state was read back from storage with a blackout
+   * or identify dropped as too old. Any window still running holds the truth
+   * about them, so its copy of the same version wins, and this copy is not
+   * handed to other windows. Never published or stored.
+   */
+  restored?: boolean;
 }
 
 /** The application-wide values an output follows unless it overrides them. */
@@ -462,7 +470,9 @@ export function toSavedList(outputs: readonly OutputRecord[]): Omit<OutputRecord
 /**
  * The state a window starts with, from the saved list and the live mirror.
  * The mirror's outputs win; identify never survives a start, and a blackout
- * only when the mirror was written in the last 60 seconds.
+ * only when the mirror was written in the last 60 seconds. When either was
+ * dropped, the state is marked `restored`: another window that is still open
+ * answers with the live truth, which then wins.
  */
 export function loadOutputsState(savedList: unknown, mirror: unknown, now: number): OutputsState {
   let state = defaultOutputsState();
@@ -479,27 +489,48 @@ export function loadOutputsState(savedList: unknown, mirror: unknown, now: numbe
   const live = normaliseOutputsState(mirror);
   if (live) {
     const keepBlackout = now - live.updatedAt <= BLACKOUT_RESTORE_MS;
+    const dropped = live.outputs.some((o) => (o.blackout && !keepBlackout) || isIdentifying(o, now));
     state = {
       revision: Math.max(state.revision, live.revision),
       updatedAt: Math.max(state.updatedAt, live.updatedAt),
       outputs: live.outputs.map((o) => ({ ...o, identifyUntil: null, blackout: keepBlackout && o.blackout })),
       assignmentRepairs: Math.max(state.assignmentRepairs ?? 0, live.assignmentRepairs ?? 0),
+      ...(dropped ? { restored: true } : {}),
     };
   }
   return state;
 }
 
-/** The received state when it wins over the current one, else null. */
+/** What goes on the wire and into storage: the window-only fields left out. */
+function sharedContent(state: OutputsState): unknown {
+  return { revision: state.revision, updatedAt: state.updatedAt, outputs: state.outputs };
+}
+
+/**
+ * The received state when it wins over the current one, else null: a higher
+ * revision, or the same revision changed later, or (same version) the content
+ * that sorts later, so all windows settle on one copy. A `restored` copy
+ * gives way to any received state of at least its own version.
+ */
 export function acceptOutputsState(current: OutputsState, received: unknown): OutputsState | null {
   const incoming = normaliseOutputsState(received);
   if (!incoming) return null;
-  if (incoming.revision <= current.revision && incoming.updatedAt <= current.updatedAt) return null;
-  return incoming;
+  const byVersion = compareVersions(incoming, current);
+  if (current.restored && byVersion >= 0) return incoming;
+  if (byVersion !== 0) return byVersion > 0 ? incoming : null;
+  // Same version: compare like with like (this window's copy normalised as a received one is).
+  const mine = normaliseOutputsState(current) ?? current;
+  return compareContent(sharedContent(incoming), sharedContent(mine)) > 0 ? incoming : null;
 }
 
-/** The next committed state: revision + 1, the change time, no repair count. */
+/** Whether this window hands its state to a window that asks: only a changed, first-hand state. */
+export function answersRequests(state: OutputsState): boolean {
+  return state.revision > 0 && !state.restored;
+}
+
+/** The next committed state: revision + 1, the change time (always later than the last), no repair count. */
 export function commitOutputs(current: OutputsState, outputs: OutputRecord[], now: number): OutputsState {
-  return { revision: current.revision + 1, updatedAt: now, outputs };
+  return { revision: current.revision + 1, updatedAt: Math.max(now, current.updatedAt + 1), outputs };
 }
 
 // ---------------------------------------------------------------------------

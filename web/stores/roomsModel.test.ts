@@ -120,12 +120,21 @@ describe('loading and receiving rooms', () => {
   });
 
   it.each([
-    ['a later state', 101, true],
-    ['a state of the same time', 100, true],
-    ['an older state', 99, false],
-  ])('accepts %s: %s', (_label, updatedAt, accepted) => {
+    ['a later state', 101, 1, true],
+    ['a state of the same time and a higher revision', 100, 6, true],
+    ['a state of the same time and a lower revision', 100, 4, false],
+    ['an older state', 99, 9, false],
+  ])('accepts %s: %s', (_label, updatedAt, revision, accepted) => {
     const current = { revision: 5, updatedAt: 100, rooms: [] };
-    expect(acceptRoomsState(current, { revision: 1, updatedAt, rooms: [room('r')] }, NOW) !== null).toBe(accepted);
+    expect(acceptRoomsState(current, { revision, updatedAt, rooms: [room('r')] }, NOW) !== null).toBe(accepted);
+  });
+
+  it('two windows that changed rooms at the same instant end with the same rooms', () => {
+    const a = { revision: 5, updatedAt: 100, rooms: [normaliseRoom(room('a'), NOW)!] };
+    const b = { revision: 5, updatedAt: 100, rooms: [normaliseRoom(room('b'), NOW)!] };
+    const aTakes = acceptRoomsState(a, b, NOW);
+    const bTakes = acceptRoomsState(b, a, NOW);
+    expect(aTakes ?? a).toEqual(bTakes ?? b);
   });
 
   it('ignores a received state without a rooms array', () => {

@@ -3,6 +3,8 @@
 // window computes the same remaining time. Pure rules only; rooms.ts is the
 // store around them.
 
+import { winsOver } from './syncRules';
+
 export const MAX_ROOMS = 8;
 export const ROOM_NAME_MAX = 40;
 export const ROOM_ID_MAX = 80;
@@ -117,18 +119,22 @@ export function loadRoomsState(mirror: unknown, now: number): RoomsState {
   return { revision: counter(m.revision), updatedAt: counter(m.updatedAt), rooms: normaliseRooms(m.rooms, now) };
 }
 
-/** A received state wins unless it is older than ours; an equal time is accepted. */
+/**
+ * A received state wins when it changed later than ours; at the same change
+ * time the higher revision wins, and two states still equal after that are
+ * settled by their content, so every window keeps the same one.
+ */
 export function acceptRoomsState(current: RoomsState, received: unknown, now: number): RoomsState | null {
   if (typeof received !== 'object' || received === null) return null;
   const r = received as Record<string, unknown>;
   if (!Array.isArray(r.rooms)) return null;
-  const updatedAt = counter(r.updatedAt);
-  if (updatedAt < current.updatedAt) return null;
-  return { revision: counter(r.revision), updatedAt, rooms: normaliseRooms(r.rooms, now) };
+  const incoming: RoomsState = { revision: counter(r.revision), updatedAt: counter(r.updatedAt), rooms: normaliseRooms(r.rooms, now) };
+  return winsOver(incoming, current, 'time-first') ? incoming : null;
 }
 
+/** The next committed state; its change time is always later than the last one. */
 export function commitRooms(current: RoomsState, rooms: TimerRoom[], now: number): RoomsState {
-  return { revision: current.revision + 1, updatedAt: now, rooms };
+  return { revision: current.revision + 1, updatedAt: Math.max(now, current.updatedAt + 1), rooms };
 }
 
 // ---------------------------------------------------------------------------

@@ -8,8 +8,9 @@ import {
   DEFAULT_COLOURS,
   defaultSettings,
   initialSettingsState,
+  nextUpdatedAt,
   readSettingsState,
-  winsOver,
+  settingsStateWins,
   type Settings,
   type SettingsState,
 } from './settingsModel';
@@ -21,7 +22,7 @@ export const SETTINGS_CHANNEL = 'tavrelin-settings';
 /** The received state when it wins over the current one, keeping this window's ready flag. */
 function acceptSettings(current: SettingsState, received: unknown): SettingsState | null {
   const incoming = readSettingsState(received);
-  return incoming && winsOver(incoming, current) ? { ...incoming, ready: current.ready } : null;
+  return incoming && settingsStateWins(incoming, current) ? { ...incoming, ready: current.ready } : null;
 }
 
 export const settingsStore = createSyncedStore<SettingsState>({
@@ -42,7 +43,7 @@ export const settingsStore = createSyncedStore<SettingsState>({
 
 function commit(settings: Settings): void {
   const current = settingsStore.getSnapshot();
-  settingsStore.commit({ revision: current.revision + 1, updatedAt: Date.now(), settings, ready: current.ready });
+  settingsStore.commit({ revision: current.revision + 1, updatedAt: nextUpdatedAt(current.updatedAt, Date.now()), settings, ready: current.ready });
 }
 
 /** Detaches this window's store from the channel (tests; a window never needs it). */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultSettings, normaliseSettings, readSettingsState, winsOver, type Settings } from './settingsModel';
+import { defaultSettings, normaliseSettings, readSettingsState, settingsStateWins, type Settings } from './settingsModel';
 
 const defaults: Settings = { ...defaultSettings(), systemTimeZone: 'Europe/London', timeFormat: '24h' };
 const load = (stored: Record<string, unknown>) => normaliseSettings(stored, defaults);
@@ -87,7 +87,15 @@ describe('settings state receipt', () => {
     [{ revision: 1, updatedAt: 600 }, { revision: 1, updatedAt: 500 }, true],
     [{ revision: 1, updatedAt: 500 }, { revision: 1, updatedAt: 500 }, false],
     [{ revision: 0, updatedAt: 0 }, { revision: 3, updatedAt: 500 }, false],
+    // A lower revision changed later must lose, or two windows would swap states and never agree.
+    [{ revision: 1, updatedAt: 900 }, { revision: 2, updatedAt: 500 }, false],
   ])('incoming %j over current %j wins: %s', (incoming, current, wins) => {
-    expect(winsOver(incoming, current)).toBe(wins);
+    expect(settingsStateWins({ ...incoming, settings: defaults }, { ...current, settings: defaults })).toBe(wins);
+  });
+
+  it('settles two different states of the same version the same way in both windows', () => {
+    const a = { revision: 3, updatedAt: 500, settings: { ...defaults, warningPulse: false } };
+    const b = { revision: 3, updatedAt: 500, settings: { ...defaults, tickerSpeed: 'fast' as const } };
+    expect(settingsStateWins(a, b)).not.toBe(settingsStateWins(b, a));
   });
 });

@@ -3,6 +3,7 @@
 // through `normaliseSettings`.
 
 import { isRecord } from '../formats/records';
+import { winsOver } from './syncRules';
 
 export type TimeFormat = '24h' | '12h';
 export type WarningMode = 'automatic' | 'custom';
@@ -204,7 +205,16 @@ export function readSettingsState(raw: unknown, defaults?: Settings): Omit<Setti
   return { revision: raw.revision, updatedAt, settings: normaliseSettings(raw.settings, defaults) };
 }
 
-/** Whether an incoming state replaces the current one: newer revision or later change. */
-export function winsOver(incoming: { revision: number; updatedAt: number }, current: { revision: number; updatedAt: number }): boolean {
-  return incoming.revision > current.revision || incoming.updatedAt > current.updatedAt;
+/**
+ * Whether an incoming state replaces the current one: a higher revision, or
+ * the same revision changed later; two states still equal after that are
+ * settled by their content, so every window keeps the same one.
+ */
+export function settingsStateWins(incoming: Omit<SettingsState, 'ready'>, current: Omit<SettingsState, 'ready'>): boolean {
+  return winsOver(incoming, current, 'revision-first', (state) => state.settings);
+}
+
+/** The change time of the next commit: now, but always after the previous one. */
+export function nextUpdatedAt(previous: number, now: number): number {
+  return Math.max(now, previous + 1);
 }

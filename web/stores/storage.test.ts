@@ -1,5 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { clearLocalData, createListStorage, migrateLegacyKeys, readJson, readRaw, removeKey, writeJson, writeRaw } from './storage';
+import {
+  clearLocalData,
+  createListStorage,
+  dataClearedAt,
+  migrateLegacyKeys,
+  readJson,
+  readRaw,
+  removeKey,
+  resumeWritesForTests,
+  writeJson,
+  writeRaw,
+} from './storage';
 
 const MARKER = 'tavrelin.storage-migrated.v1';
 
@@ -7,7 +18,10 @@ beforeEach(() => {
   localStorage.clear();
   sessionStorage.clear();
 });
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.restoreAllMocks();
+  resumeWritesForTests();
+});
 
 function refuseWrites() {
   vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
@@ -128,8 +142,9 @@ describe('clearing local data', () => {
     localStorage.setItem('other-app', 'keep');
     sessionStorage.setItem('tavrelin.account.guest-session', 'true');
     const navigate = vi.fn();
-    clearLocalData(navigate);
-    expect(Object.keys(localStorage)).toEqual(['other-app']);
+    clearLocalData(navigate, () => {}, 1_700_000_000_000);
+    expect(Object.keys(localStorage).sort()).toEqual(['other-app', 'tavrelin.data-cleared.v1']);
+    expect(dataClearedAt()).toBe(1_700_000_000_000);
     expect(sessionStorage.getItem('tavrelin.account.guest-session')).toBe('true');
     expect(navigate).toHaveBeenCalledWith('/');
 
@@ -148,5 +163,23 @@ describe('clearing local data', () => {
     clearLocalData(() => {});
     expect(localStorage.getItem('tavrelin.a.v1')).toBe('1');
     expect(localStorage.getItem('tavrelin.b.v1')).toBeNull();
+  });
+
+  it('tells the other windows before removing anything, then writes nothing more', () => {
+    localStorage.setItem('tavrelin.timer.v1', '{"revision":4}');
+    const seen: Array<string | null> = [];
+    clearLocalData(
+      () => {},
+      () => seen.push(localStorage.getItem('tavrelin.timer.v1')),
+    );
+    expect(seen).toEqual(['{"revision":4}']);
+    // A late write from state still held in memory (a republish, an activity entry) is refused.
+    expect(writeJson('tavrelin.timer.v1', { revision: 4 })).toBe(false);
+    expect(localStorage.getItem('tavrelin.timer.v1')).toBeNull();
+  });
+
+  it('an unreadable marker counts as never cleared', () => {
+    localStorage.setItem('tavrelin.data-cleared.v1', 'soon');
+    expect(dataClearedAt()).toBe(0);
   });
 });

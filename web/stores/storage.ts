@@ -22,6 +22,7 @@ export const STORAGE_KEYS = {
   appRun: 'tavrelin.desktop.app-run.v1',
   tour: 'tavrelin.tour.v1',
   sidebarCollapsed: 'tavrelin.sidebar.collapsed',
+  dataCleared: 'tavrelin.data-cleared.v1',
 } as const;
 
 export const quizStateKey = (scope: string) => `tavrelin.quiz.${scope}.v2`;
@@ -63,8 +64,23 @@ export function readRaw(key: string): string | null {
   }
 }
 
+// Set once this window has cleared (or been told about) a data reset: from
+// then on it writes nothing, so no state it still holds in memory can bring
+// back a cleared key before the window reloads.
+let writesSuspended = false;
+
+export function suspendWrites(): void {
+  writesSuspended = true;
+}
+
+/** Lets a test module write again after it cleared the data. */
+export function resumeWritesForTests(): void {
+  writesSuspended = false;
+}
+
 /** Stores a value; answers false when storage refused it (full, blocked). */
 export function writeRaw(key: string, value: string): boolean {
+  if (writesSuspended) return false;
   try {
     const store = localStore();
     if (!store) return false;
@@ -170,9 +186,30 @@ export function migrateLegacyKeys(): void {
   }
 }
 
-/** Removes every key of this product (current and legacy), then reloads at "/". */
-export function clearLocalData(navigate: (path: string) => void = (path) => window.location.assign(path)): void {
+/** When local data was last cleared (epoch ms), or 0. Records dated earlier belong to the cleared data. */
+export function dataClearedAt(): number {
+  const value = Number(readRaw(STORAGE_KEYS.dataCleared));
+  return Number.isFinite(value) && value > 0 ? value : 0;
+}
+
+/**
+ * Removes every key of this product (current and legacy), leaves the time of
+ * the clear under its marker key, then reloads at "/". `announce` tells the
+ * other open windows first, so none of them answers with, or writes back,
+ * the state being removed. This window writes nothing more until it reloads.
+ */
+export function clearLocalData(
+  navigate: (path: string) => void = (path) => window.location.assign(path),
+  announce: (clearedAt: number) => void = () => {},
+  now: number = Date.now(),
+): void {
   const store = localStore();
+  try {
+    announce(now);
+  } catch {
+    /* the other windows still see the marker key change */
+  }
+  suspendWrites();
   if (store) {
     let keys: string[] = [];
     try {
@@ -181,6 +218,11 @@ export function clearLocalData(navigate: (path: string) => void = (path) => wind
       keys = [];
     }
     for (const key of keys) removeKey(key);
+    try {
+      store.setItem(STORAGE_KEYS.dataCleared, String(now));
+    } catch {
+      /* storage unavailable: the announcement is all the other windows get */
+    }
   }
   navigate('/');
 }

@@ -159,23 +159,24 @@ describe('sync channel', () => {
     current = { revision: 3 };
     deliverMessage(request, peer);
     expect(peer.posted).toEqual([[state({ revision: 3 }), window.location.origin]]);
-    expect(localStorage.getItem(KEY)).toBe('{"revision":3}');
+    // An answer never rewrites the stored copy: only the window that made a change writes it.
+    expect(localStorage.getItem(KEY)).toBeNull();
     channel.stop();
   });
 
   it('gives every received state to the listener, and publish reaches every transport', () => {
-    const channel = createSyncChannel<number>(CHANNEL, KEY);
+    const channel = createSyncChannel<{ n: number }>(CHANNEL, KEY);
     const peer = fakeWindow();
     const states: number[] = [];
-    channel.onState((s) => states.push(s));
+    channel.onState((s) => states.push(s.n));
     channel.start();
     channel.addWindowPeer(peer);
-    storageEvent(KEY, '7');
-    deliverMessage(state(8), peer);
+    storageEvent(KEY, '{"n":7}');
+    deliverMessage(state({ n: 8 }), peer);
     expect(states).toEqual([7, 8]);
-    channel.publish(9);
-    expect(localStorage.getItem(KEY)).toBe('9');
-    expect(peer.posted.at(-1)).toEqual([state(9), window.location.origin]);
+    channel.publish({ n: 9 });
+    expect(localStorage.getItem(KEY)).toBe('{"n":9}');
+    expect(peer.posted.at(-1)).toEqual([state({ n: 9 }), window.location.origin]);
     channel.stop();
   });
 
@@ -186,7 +187,45 @@ describe('sync channel', () => {
       throw new Error('bad state');
     });
     channel.start();
-    expect(() => storageEvent(KEY, '1')).not.toThrow();
+    expect(() => storageEvent(KEY, '{"revision":1}')).not.toThrow();
+    channel.stop();
+  });
+
+  const NOW = 1_800_000_000_000;
+  it.each<[string, unknown, boolean]>([
+    ['a plausible record', { revision: 2, updatedAt: NOW - 5 }, true],
+    ['a record dated a minute ahead', { revision: 2, updatedAt: NOW + 60_000 }, true],
+    ['a record dated more than a minute ahead', { revision: 2, updatedAt: NOW + 60_001 }, false],
+    ['a negative change time', { revision: 2, updatedAt: -1 }, false],
+    ['a negative revision', { revision: -3, updatedAt: NOW }, false],
+    ['an infinite revision', { revision: Infinity, updatedAt: NOW }, false],
+    ['NaN deep inside', { revision: 2, updatedAt: NOW, outputs: [{ identifyUntil: NaN }] }, false],
+    ['a record written before the data was cleared', { revision: 9, updatedAt: NOW - 2_000 }, false],
+    ['not a record', 5, false],
+  ])('hands on %s: %s', (_, payload, delivered) => {
+    const channel = createSyncChannel<unknown>(CHANNEL, KEY, { now: () => NOW, clearedAt: () => NOW - 1_000 });
+    const peer = fakeWindow();
+    const states: unknown[] = [];
+    channel.onState((s) => states.push(s));
+    channel.start();
+    channel.addWindowPeer(peer);
+    deliverMessage(state(payload), peer);
+    expect(states.length).toBe(delivered ? 1 : 0);
+    channel.stop();
+  });
+
+  it('never writes a published state over a newer stored copy', () => {
+    const storedIsNewer = (raw: string, outgoing: { revision: number }) => (JSON.parse(raw) as { revision: number }).revision > outgoing.revision;
+    const channel = createSyncChannel<{ revision: number }>(CHANNEL, KEY, { storedIsNewer });
+    const peer = fakeWindow();
+    channel.start();
+    channel.addWindowPeer(peer);
+    localStorage.setItem(KEY, '{"revision":6}');
+    channel.publish({ revision: 4 });
+    expect(localStorage.getItem(KEY)).toBe('{"revision":6}');
+    expect(peer.posted.at(-1)).toEqual([state({ revision: 4 }), window.location.origin]);
+    channel.publish({ revision: 7 });
+    expect(localStorage.getItem(KEY)).toBe('{"revision":7}');
     channel.stop();
   });
 });

@@ -6,7 +6,8 @@
 // Every transport is guarded: a failed post, write or parse drops that one
 // message and nothing else.
 
-import { writeJson } from './storage';
+import { dataClearedAt, readRaw, writeJson } from './storage';
+import { isPlausibleRecord } from './syncRules';
 
 export type SyncKind = 'state' | 'request';
 
@@ -63,7 +64,12 @@ export function broadcastTransport(channel: string): SyncTransport {
   };
 }
 
-export function localStorageTransport(channel: string, mirrorKey: string): SyncTransport {
+/**
+ * `keepStored` answers whether the copy already in storage (its raw text)
+ * must stay because it is newer than the state being sent; without it every
+ * state is written.
+ */
+export function localStorageTransport(channel: string, mirrorKey: string, keepStored?: (raw: string) => boolean): SyncTransport {
   let handler: ((event: StorageEvent) => void) | null = null;
   return {
     start(receive) {
@@ -82,6 +88,16 @@ export function localStorageTransport(channel: string, mirrorKey: string): SyncT
     },
     send(message) {
       if (message.kind !== 'state') return;
+      if (keepStored) {
+        const raw = readRaw(mirrorKey);
+        let keep = false;
+        try {
+          keep = raw !== null && keepStored(raw);
+        } catch {
+          keep = false;
+        }
+        if (keep) return;
+      }
       writeJson(mirrorKey, message.payload);
     },
     stop() {
@@ -182,17 +198,36 @@ export interface SyncChannel<T> {
   stop(): void;
 }
 
-export function createSyncChannel<T>(name: string, mirrorKey: string): SyncChannel<T> {
+export interface SyncChannelOptions<T> {
+  /**
+   * Whether the stored copy (raw text of the mirror key) is newer than a
+   * state this window publishes, by the store's own accept rule; such a copy
+   * is never overwritten.
+   */
+  storedIsNewer?: (raw: string, outgoing: T) => boolean;
+  /** The clock that received change times are checked against. */
+  now?: () => number;
+  /** When local data was last cleared; received states dated earlier are refused. */
+  clearedAt?: () => number;
+}
+
+export function createSyncChannel<T>(name: string, mirrorKey: string, options: SyncChannelOptions<T> = {}): SyncChannel<T> {
+  const now = options.now ?? (() => Date.now());
+  const clearedAt = options.clearedAt ?? dataClearedAt;
+  let outgoing: T | undefined;
+  const storedIsNewer = options.storedIsNewer;
+  const keepStored = storedIsNewer ? (raw: string) => outgoing !== undefined && storedIsNewer(raw, outgoing) : undefined;
   const peersTransport = windowPeersTransport(name);
-  const transports: SyncTransport[] = [broadcastTransport(name), localStorageTransport(name, mirrorKey), peersTransport];
+  const liveTransports: SyncTransport[] = [broadcastTransport(name), peersTransport];
+  const transports: SyncTransport[] = [liveTransports[0], localStorageTransport(name, mirrorKey, keepStored), peersTransport];
   let listener: ((state: T) => void) | null = null;
   let provider: (() => T | null | undefined) | null = null;
   let started = false;
 
-  const sendAll = (message: SyncMessage) => {
-    for (const t of transports) t.send(message);
+  const sendAll = (message: SyncMessage, via: readonly SyncTransport[] = transports) => {
+    for (const t of via) t.send(message);
   };
-  const sendState = (state: T) => sendAll({ __tavrelin: true, kind: 'state', channel: name, payload: state });
+  const stateMessage = (state: T): SyncMessage => ({ __tavrelin: true, kind: 'state', channel: name, payload: state });
 
   const receive = (message: SyncMessage) => {
     if (message.kind === 'request') {
@@ -202,10 +237,14 @@ export function createSyncChannel<T>(name: string, mirrorKey: string): SyncChann
       } catch {
         state = null;
       }
-      if (state !== null && state !== undefined) sendState(state);
+      // An answer goes to the other windows only: the stored copy is written
+      // by the window that made the change, and an answer from a window that
+      // lags behind must not replace it.
+      if (state !== null && state !== undefined) sendAll(stateMessage(state), liveTransports);
       return;
     }
     if (message.payload === undefined || !listener) return;
+    if (!isPlausibleRecord(message.payload, now(), clearedAt())) return;
     try {
       listener(message.payload as T);
     } catch (error) {
@@ -221,7 +260,14 @@ export function createSyncChannel<T>(name: string, mirrorKey: string): SyncChann
       for (const t of transports) t.start(receive);
       sendAll({ __tavrelin: true, kind: 'request', channel: name });
     },
-    publish: sendState,
+    publish(state) {
+      outgoing = state;
+      try {
+        sendAll(stateMessage(state));
+      } finally {
+        outgoing = undefined;
+      }
+    },
     requestState() {
       sendAll({ __tavrelin: true, kind: 'request', channel: name });
     },

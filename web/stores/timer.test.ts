@@ -27,7 +27,7 @@ function fakeChannel() {
   };
 }
 
-function setup(opts: { address?: unknown; stored?: unknown } = {}) {
+function setup(opts: { address?: unknown; stored?: unknown; clearedAt?: number } = {}) {
   let clock = 1_000_000;
   const fake = fakeChannel();
   const activity: ActivityDraft[] = [];
@@ -39,6 +39,7 @@ function setup(opts: { address?: unknown; stored?: unknown } = {}) {
     record: (d) => activity.push(d),
     now: () => clock,
     newSessionId: () => `sc-test-${++ids}`,
+    clearedAt: () => opts.clearedAt ?? 0,
   });
   return {
     engine,
@@ -163,5 +164,25 @@ describe('timer engine', () => {
     fake.deliver({ ...DEFAULT_TIMER_STATE, sessionId: 'sc-x', revision: 3, updatedAt: now() + 10_000 });
     engine.actions.adjust(60);
     expect(engine.getSnapshot()).toMatchObject({ revision: 4, updatedAt: now() + 10_001 });
+  });
+
+  describe('a display address never brings back an ended run', () => {
+    const liveRun = { ...DEFAULT_TIMER_STATE, sessionId: 'sc-a', revision: 5, updatedAt: 900_000, live: true, endsAt: 1_500_000, startedAt: 900_000 };
+    const ended = { ...liveRun, revision: 6, updatedAt: 950_000, live: false, endsAt: null };
+    const laterRunEnded = { ...DEFAULT_TIMER_STATE, sessionId: 'sc-b', revision: 9, updatedAt: 990_000, live: false };
+    it.each<[string, { address: unknown; stored: unknown; clearedAt?: number }, Partial<TimerState>]>([
+      ['the stored copy ended the same run later', { address: liveRun, stored: ended }, { live: false, revision: 6 }],
+      ['a later run ended after it', { address: liveRun, stored: laterRunEnded }, { live: false, sessionId: 'sc-b' }],
+      ['the data was cleared after the address was made', { address: liveRun, stored: null, clearedAt: 960_000 }, { live: false, revision: 0 }],
+      ['the address is dated far ahead of the clock', { address: { ...liveRun, updatedAt: 1_000_000 + 3_600_000 }, stored: ended }, { live: false, revision: 6 }],
+    ])('%s', (_, opts, expected) => {
+      const { engine } = setup(opts);
+      expect(engine.getSnapshot()).toMatchObject(expected);
+    });
+
+    it('a newer address still seeds a window before its channel speaks', () => {
+      const { engine } = setup({ address: { ...liveRun, revision: 7, updatedAt: 990_000 }, stored: ended });
+      expect(engine.getSnapshot()).toMatchObject({ live: true, revision: 7 });
+    });
   });
 });

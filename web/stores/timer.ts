@@ -10,8 +10,9 @@ import { recordActivity } from './activity';
 import { notifyListeners, type Listener } from './createStore';
 import type { ActivityDraft } from './activityEntries';
 import { makeLocalId } from './ids';
-import { readJson, STORAGE_KEYS } from './storage';
+import { dataClearedAt, readJson, STORAGE_KEYS } from './storage';
 import { createSyncChannel, type SyncChannel } from './syncChannel';
+import { isPlausibleRecord } from './syncRules';
 import {
   acceptIncoming,
   applyWrite,
@@ -39,6 +40,8 @@ export interface TimerEngineDeps {
   record: (draft: ActivityDraft) => void;
   now: () => number;
   newSessionId: (now: number) => string;
+  /** When local data was last cleared; a page-address state from before it is ignored. */
+  clearedAt?: () => number;
 }
 
 export interface TimerActions {
@@ -91,8 +94,12 @@ export function createTimerEngine(deps: TimerEngineDeps): TimerEngine {
       if (adopt(incoming)) notify();
     });
     deps.channel.onRequest(() => (state.revision > 0 ? state : null));
-    adopt(safeRead(deps.readAddress));
+    // The address only seeds a window that has nothing newer: it goes through
+    // the same accept rule as the stored copy, after the range checks that
+    // every received record passes.
     adopt(safeRead(deps.readStored));
+    const fromAddress = safeRead(deps.readAddress);
+    if (isPlausibleRecord(fromAddress, deps.now(), safeClearedAt(deps))) adopt(fromAddress);
     deps.channel.start();
     notify();
   };
@@ -170,6 +177,14 @@ export function createTimerEngine(deps: TimerEngineDeps): TimerEngine {
   };
 }
 
+function safeClearedAt(deps: TimerEngineDeps): number {
+  try {
+    return deps.clearedAt?.() ?? 0;
+  } catch {
+    return 0;
+  }
+}
+
 function safeRead(read: () => unknown): unknown {
   try {
     return read();
@@ -185,8 +200,11 @@ function readAddressState(): unknown {
 
 /** This window's main countdown. */
 export const timerEngine: TimerEngine = createTimerEngine({
-  channel: createSyncChannel<TimerState>(TIMER_CHANNEL, STORAGE_KEYS.timer),
+  channel: createSyncChannel<TimerState>(TIMER_CHANNEL, STORAGE_KEYS.timer, {
+    storedIsNewer: (raw, outgoing) => acceptIncoming(outgoing, JSON.parse(raw)) !== null,
+  }),
   readAddress: readAddressState,
+  clearedAt: dataClearedAt,
   readStored: () => readJson(STORAGE_KEYS.timer),
   record: (draft) => {
     recordActivity(draft);

@@ -103,6 +103,25 @@ describe('accept rule', () => {
     expect(acceptIncoming(current, incoming) !== null).toBe(wins);
   });
 
+  it('two windows that wrote the same revision at the same instant converge on one record', () => {
+    // Pause in one tab, +5 min in the other, both from revision 5 at 2000 ms.
+    const start = base({ sessionId: 'sc-a', revision: 5, updatedAt: 1000, live: true, endsAt: 900_000 });
+    const paused = applyWrite(start, { endsAt: null, storedRemaining: 400, pausedAt: 2000 }, 2000);
+    const extended = applyWrite(start, { endsAt: 1_200_000 }, 2000);
+    const pausedTakes = acceptIncoming(paused, extended);
+    const extendedTakes = acceptIncoming(extended, paused);
+    // Exactly one side adopts the other, so both end on the same record.
+    expect([pausedTakes, extendedTakes].filter((r) => r !== null)).toHaveLength(1);
+    const finalA = pausedTakes ?? paused;
+    const finalB = extendedTakes ?? extended;
+    expect(finalA).toEqual(finalB);
+  });
+
+  it('on the same run, a later change time settles an equal revision', () => {
+    expect(acceptIncoming(current, { ...current, updatedAt: 1001, live: true })).not.toBeNull();
+    expect(acceptIncoming(current, { ...current, updatedAt: 999, live: true })).toBeNull();
+  });
+
   it('lays a winning record over the default state and repairs bad fields', () => {
     const adopted = acceptIncoming(DEFAULT_TIMER_STATE, { revision: 3, updatedAt: 50, live: 'yes', endsAt: 'soon', displayMode: 'poster', extra: 1 });
     expect(adopted).toEqual({ ...DEFAULT_TIMER_STATE, revision: 3, updatedAt: 50 });

@@ -7,6 +7,7 @@
 import { formatTimerClock } from '../formats/timerClock';
 import { timerActivity, type ActivityDraft } from './activityEntries';
 import type { WarningColours } from './settingsModel';
+import { winsOver } from './syncRules';
 
 export type TimerDisplayMode = 'timer' | 'message';
 export type TimerWarningMode = 'automatic' | 'custom';
@@ -213,17 +214,18 @@ export function normaliseTimerState(raw: unknown): TimerState | null {
 
 /**
  * The accept rule for a record from another window, the page address or
- * storage. The same run (same `sessionId`, or the same `updatedAt`) wins only
- * with a higher `revision`; a different run wins only with a later
- * `updatedAt`. Answers the record to adopt, or null to keep the current one.
- * An echo of the current record never wins.
+ * storage. The same run (same `sessionId`) is ordered by `revision`, then by
+ * `updatedAt`; a different run by `updatedAt`, then by `revision`. Two
+ * records still equal after that (two windows that acted at the same
+ * instant) are settled by their content, so every window picks the same one.
+ * Answers the record to adopt, or null to keep the current one. An echo of
+ * the current record never wins.
  */
 export function acceptIncoming(current: TimerState, incoming: unknown): TimerState | null {
   const next = normaliseTimerState(incoming);
   if (!next) return null;
-  const sameRun = next.sessionId === current.sessionId || next.updatedAt === current.updatedAt;
-  const wins = sameRun ? next.revision > current.revision : next.updatedAt > current.updatedAt;
-  return wins ? next : null;
+  const order = next.sessionId === current.sessionId ? 'revision-first' : 'time-first';
+  return winsOver(next, current, order) ? next : null;
 }
 
 /** The write rule: every action raises `revision` and moves `updatedAt` strictly forward. */

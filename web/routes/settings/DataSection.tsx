@@ -1,13 +1,18 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useStore } from '../../stores/createStore';
 import { isLiveWorkActive, subscribeLiveWork } from '../../stores/liveWork';
+import { roomsStore } from '../../stores/rooms';
+import { anyRoomInUse } from '../../stores/roomsModel';
 import { settingsActions } from '../../stores/settings';
-import { clearLocalData } from '../../stores/storage';
+import { clearAllLocalData } from '../../stores/dataReset';
 import { Button, Dialog, Divider, Notice, Section } from '../../ui';
 
 const RESTORED_NOTICE_MS = 2500;
 
 export function DataSection() {
   const liveWork = useSyncExternalStore(subscribeLiveWork, isLiveWorkActive, isLiveWorkActive);
+  const roomsInUse = useStore(roomsStore, (state) => anyRoomInUse(state.rooms));
+  const blocked = liveWork || roomsInUse;
   const [restored, setRestored] = useState(false);
   const [confirming, setConfirming] = useState(false);
 
@@ -18,8 +23,8 @@ export function DataSection() {
   }, [restored]);
 
   useEffect(() => {
-    if (liveWork) setConfirming(false);
-  }, [liveWork]);
+    if (blocked) setConfirming(false);
+  }, [blocked]);
 
   return (
     <Section title="Data">
@@ -52,6 +57,8 @@ export function DataSection() {
         </div>
         {liveWork ? (
           <Notice tone="warning">End the active session before clearing Tavrelin data.</Notice>
+        ) : roomsInUse ? (
+          <Notice tone="warning">Reset or remove the running timer rooms before clearing Tavrelin data.</Notice>
         ) : (
           <Button variant="danger" icon="trash" onClick={() => setConfirming(true)}>
             Clear local data
@@ -60,7 +67,7 @@ export function DataSection() {
       </div>
 
       <Dialog
-        open={confirming && !liveWork}
+        open={confirming && !blocked}
         alert
         size="sm"
         title="Clear all local data?"
@@ -71,7 +78,7 @@ export function DataSection() {
             <Button variant="secondary" onClick={() => setConfirming(false)}>
               Cancel
             </Button>
-            <Button variant="danger" onClick={() => clearLocalData()}>
+            <Button variant="danger" onClick={() => clearAllLocalData()}>
               Clear data
             </Button>
           </>

@@ -1,0 +1,89 @@
+// Clearing local data reaches every open window: the window that clears
+// announces it on its own channel (and leaves a marker key, whose storage
+// event is the fallback where broadcast channels are missing). Each other
+// window then stops writing and reloads its page without the state it held,
+// so nothing it kept in memory can answer a state request or be written back.
+
+import { clearLocalData, STORAGE_KEYS, suspendWrites } from './storage';
+
+export const DATA_CHANNEL = 'tavrelin-data';
+
+interface ClearedMessage {
+  __tavrelin: true;
+  kind: 'cleared';
+  channel: typeof DATA_CHANNEL;
+  clearedAt: number;
+}
+
+export function isClearedMessage(value: unknown): value is ClearedMessage {
+  if (typeof value !== 'object' || value === null) return false;
+  const m = value as Record<string, unknown>;
+  return m.__tavrelin === true && m.kind === 'cleared' && m.channel === DATA_CHANNEL && typeof m.clearedAt === 'number';
+}
+
+export function announceDataCleared(clearedAt: number): void {
+  if (typeof BroadcastChannel === 'undefined') return;
+  const message: ClearedMessage = { __tavrelin: true, kind: 'cleared', channel: DATA_CHANNEL, clearedAt };
+  let channel: BroadcastChannel | null = null;
+  try {
+    channel = new BroadcastChannel(DATA_CHANNEL);
+    channel.postMessage(message);
+  } catch {
+    /* the marker key's storage event still reaches the other windows */
+  } finally {
+    channel?.close();
+  }
+}
+
+/** Clears this installation's data, tells every other window, and reloads at "/". */
+export function clearAllLocalData(): void {
+  clearLocalData(undefined, announceDataCleared);
+}
+
+/** This page's address without its "#sc=" state, so a reload starts from the cleared storage. */
+export function addressWithoutState(location: Pick<Location, 'pathname' | 'search'>): string {
+  return `${location.pathname}${location.search}`;
+}
+
+/**
+ * Calls `onCleared` once when another window clears the local data. Answers
+ * the function that stops listening.
+ */
+export function watchDataCleared(onCleared: () => void): () => void {
+  if (typeof window === 'undefined') return () => {};
+  let done = false;
+  const fire = () => {
+    if (done) return;
+    done = true;
+    onCleared();
+  };
+  let channel: BroadcastChannel | null = null;
+  if (typeof BroadcastChannel !== 'undefined') {
+    try {
+      channel = new BroadcastChannel(DATA_CHANNEL);
+      channel.onmessage = (event: MessageEvent) => {
+        if (isClearedMessage(event.data)) fire();
+      };
+    } catch {
+      channel = null;
+    }
+  }
+  const onStorage = (event: StorageEvent) => {
+    if (event.key === STORAGE_KEYS.dataCleared && event.newValue) fire();
+  };
+  window.addEventListener('storage', onStorage);
+  return () => {
+    window.removeEventListener('storage', onStorage);
+    try {
+      channel?.close();
+    } catch {
+      /* already closed */
+    }
+  };
+}
+
+/** What every window does when told: write nothing more, then reload without the old state. */
+export function dropStateAndReload(location: Location = window.location): void {
+  suspendWrites();
+  location.replace(addressWithoutState(location));
+}
