@@ -65,6 +65,11 @@ export function isRoomActive(state: RoomState): boolean {
   return state === 'running' || state === 'overtime';
 }
 
+/** Whether any room has been started and not reset: such a room is in use, like a main timer that is not idle. */
+export function anyRoomInUse(rooms: readonly TimerRoom[]): boolean {
+  return rooms.some((room) => room.timer.started);
+}
+
 export function clampDuration(seconds: unknown): number {
   const n = isFiniteNumber(seconds) && seconds !== 0 ? seconds : DEFAULT_ROOM_SECONDS;
   return clamp(Math.round(n), 1, MAX_ROOM_SECONDS);
