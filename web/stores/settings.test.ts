@@ -160,4 +160,13 @@ describe('settings store', () => {
     expect(timer.getTimerState()).toMatchObject({ warningMode: 'automatic' });
     timer.timerActions.end();
   });
+
+  it('a window where no screen has read the settings still starts timers with the custom thresholds', async () => {
+    await freshStore(JSON.stringify({ revision: 2, updatedAt: 10, settings: { warningMode: 'custom', customAmberAt: 240, customBlinkAt: 90 } }));
+    const timer = await import('./timer');
+    // Nothing here touches the settings store before the timer starts.
+    timer.timerActions.start(600);
+    expect(timer.getTimerState()).toMatchObject({ warningMode: 'custom', customAmberAt: 240, customBlinkAt: 90 });
+    timer.timerActions.end();
+  });
 });

@@ -15,7 +15,6 @@ import {
   type SettingsState,
 } from './settingsModel';
 import { readJson, STORAGE_KEYS } from './storage';
-import { setWarningProvider } from './timer';
 
 export const SETTINGS_CHANNEL = 'tavrelin-settings';
 
@@ -33,11 +32,6 @@ export const settingsStore = createSyncedStore<SettingsState>({
   // A window that never changed its settings stays silent, so a fresh window
   // never overwrites an older one with defaults.
   answer: (state) => (state.revision > 0 ? state : null),
-  beforeStart: (store) => {
-    // New countdowns take their warning thresholds from these settings:
-    // custom amber/blink times in "custom" mode, automatic otherwise.
-    setWarningProvider(() => store.getSnapshot().settings);
-  },
   afterStart: (store) => store.set({ ...store.getSnapshot(), ready: true }),
 });
 

@@ -11,6 +11,7 @@ import { notifyListeners, type Listener } from './createStore';
 import type { ActivityDraft } from './activityEntries';
 import { makeLocalId } from './ids';
 import { dataClearedAt, readJson, STORAGE_KEYS } from './storage';
+import { getSettings } from './settings';
 import { createSyncChannel, type SyncChannel } from './syncChannel';
 import { isPlausibleRecord } from './syncRules';
 import {
@@ -40,6 +41,12 @@ export interface TimerEngineDeps {
   record: (draft: ActivityDraft) => void;
   now: () => number;
   newSessionId: (now: number) => string;
+  /**
+   * Where new timers take their warning thresholds from when no provider was
+   * set: in the app, the settings store, loaded on demand in whichever window
+   * starts the timer, so every window and display uses the same thresholds.
+   */
+  defaultWarnings?: () => WarningSource | null | undefined;
   /** When local data was last cleared; a page-address state from before it is ignored. */
   clearedAt?: () => number;
 }
@@ -107,7 +114,7 @@ export function createTimerEngine(deps: TimerEngineDeps): TimerEngine {
   const warning = (): WarningFields => {
     let source: WarningSource | null | undefined = null;
     try {
-      source = warningProvider?.();
+      source = (warningProvider ?? deps.defaultWarnings)?.();
     } catch {
       source = null;
     }
@@ -211,6 +218,7 @@ export const timerEngine: TimerEngine = createTimerEngine({
   },
   now: () => Date.now(),
   newSessionId: (now) => makeLocalId('sc', now),
+  defaultWarnings: () => getSettings(),
 });
 
 export const timerActions: TimerActions = timerEngine.actions;
