@@ -79,4 +79,22 @@ describe('output store', () => {
     store.clearIdentify('stage-display');
     expect(store.getOutputsState().outputs[0].identifyUntil).toBeNull();
   });
+
+  it('refuses a background that would not fit in storage, keeps the earlier one and says the limit', () => {
+    const media = (chars: number) => `data:video/mp4;base64,${'A'.repeat(chars)}`;
+    expect(store.updateSettings('stage-display', { backgroundMediaDataUrl: media(1_000_000), backgroundMediaType: 'video' })).toBeNull();
+    expect(JSON.parse(localStorage.getItem(MIRROR)!).outputs[0].settings.backgroundMediaDataUrl).toHaveLength(1_000_022);
+    // Kept twice (saved list and live copy), 2.6 M characters of media no longer fit under the limit.
+    const refused = store.updateSettings('stage-display', { backgroundMediaDataUrl: media(2_600_000), backgroundMediaType: 'video' });
+    expect(refused).toContain('5 MB');
+    const settings = store.getOutputsState().outputs[0].settings;
+    expect(settings.backgroundMediaDataUrl).toHaveLength(1_000_022);
+    expect(JSON.parse(localStorage.getItem(SAVED)!)[0].settings.backgroundMediaDataUrl).toHaveLength(1_000_022);
+    // Other programmes' data counts too: a logo that fits alone is refused beside it.
+    localStorage.setItem('tavrelin.programmes.v1', 'x'.repeat(2_900_000));
+    expect(store.updateSettings('stage-display', { brandLogoDataUrl: `data:image/png;base64,${'A'.repeat(100_000)}` })).toContain('5 MB');
+    // Changes without new media are never held back.
+    expect(store.updateSettings('stage-display', { timerSize: 'small' })).toBeNull();
+    expect(store.getOutputsState().outputs[0].settings.timerSize).toBe('small');
+  });
 });

@@ -29,7 +29,7 @@ import {
   type OutputSource,
   type OutputsState,
 } from './outputsModel';
-import { readJson, STORAGE_KEYS, writeJson } from './storage';
+import { fitsInStorage, readJson, STORAGE_FULL_MESSAGE, STORAGE_KEYS, writeJson } from './storage';
 
 export const OUTPUTS_CHANNEL = 'tavrelin-outputs';
 
@@ -80,7 +80,29 @@ export const setEnabled = (id: string, enabled: boolean): void => void commit(se
 export const setBlackout = (id: string, blackout: boolean): void => void commit(setOutputFlagIn(outputsNow(), id, { blackout }));
 export const identify = (id: string): void => void commit(setOutputFlagIn(outputsNow(), id, { identifyUntil: Date.now() + IDENTIFY_MS }));
 export const clearIdentify = (id: string): void => void commit(setOutputFlagIn(outputsNow(), id, { identifyUntil: null }));
-export const updateSettings = (id: string, patch: Partial<OutputSettings>): void => void commit(updateSettingsIn(outputsNow(), id, patch));
+const MEDIA_FIELDS = ['brandLogoDataUrl', 'backgroundMediaDataUrl'] as const;
+
+/** Whether the outputs after this change still fit in storage: they are kept twice (saved list and live copy). */
+function outputsFit(outputs: OutputRecord[]): boolean {
+  const next = commitOutputs(outputsStore.getSnapshot(), outputs, Date.now());
+  return fitsInStorage({
+    [STORAGE_KEYS.outputs]: JSON.stringify(toSavedList(next.outputs)).length,
+    [STORAGE_KEYS.outputsLive]: JSON.stringify(next).length,
+  });
+}
+
+/**
+ * A hand edit of an output's settings. A patch that adds a logo or a
+ * background is first checked against the storage limit: when it would not
+ * fit, nothing changes and the sentence to show is answered. Null otherwise.
+ */
+export function updateSettings(id: string, patch: Partial<OutputSettings>): string | null {
+  const outputs = updateSettingsIn(outputsNow(), id, patch);
+  const addsMedia = MEDIA_FIELDS.some((field) => typeof patch[field] === 'string');
+  if (outputs && addsMedia && !outputsFit(outputs)) return STORAGE_FULL_MESSAGE;
+  commit(outputs);
+  return null;
+}
 export const applyPreset = (id: string, key: OutputPreset): void => void commit(applyPresetIn(outputsNow(), id, key));
 export const indexOf = (id: string): number => outputIndexOf(outputsNow(), id);
 

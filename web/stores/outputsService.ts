@@ -19,7 +19,8 @@ export interface OutputService {
   identifyOutput(output: OutputRecord): void;
   setBlackout(output: OutputRecord, blackout: boolean): void;
   setEnabled(output: OutputRecord, enabled: boolean): void;
-  updateOutputConfig(output: OutputRecord, patch: Partial<OutputSettings>): void;
+  /** Null when done; the sentence to show when the change was refused (storage full). */
+  updateOutputConfig(output: OutputRecord, patch: Partial<OutputSettings>): string | null;
   applyPreset(output: OutputRecord, key: OutputPreset): void;
   renameOutput(output: OutputRecord, name: string): void;
 }

@@ -14,7 +14,7 @@ import {
   type Settings,
   type SettingsState,
 } from './settingsModel';
-import { readJson, STORAGE_KEYS } from './storage';
+import { fitsInStorage, readJson, STORAGE_KEYS } from './storage';
 
 export const SETTINGS_CHANNEL = 'tavrelin-settings';
 
@@ -45,6 +45,13 @@ export const stopSettingsChannel = (): void => settingsStore.stopChannel();
 
 export function getSettings(): Settings {
   return settingsStore.getSnapshot().settings;
+}
+
+/** Whether the settings with this patch still fit in storage (checked before storing a logo). */
+export function settingsPatchFits(patch: Partial<Settings>): boolean {
+  const current = settingsStore.getSnapshot();
+  const next = { revision: current.revision + 1, updatedAt: current.updatedAt, settings: { ...current.settings, ...patch }, ready: current.ready };
+  return fitsInStorage({ [STORAGE_KEYS.settings]: JSON.stringify(next).length });
 }
 
 export const settingsActions = {

@@ -91,6 +91,43 @@ export function writeRaw(key: string, value: string): boolean {
   }
 }
 
+/**
+ * How much this application may keep in local storage, in characters.
+ * Chromium allows 10 MiB per origin counted as UTF-16 (5,242,880
+ * characters); a margin stays free for the small writes that follow.
+ */
+export const STORAGE_LIMIT_CHARS = 5_000_000;
+export const STORAGE_LIMIT_TEXT = '5 MB';
+export const STORAGE_FULL_MESSAGE = `That file does not fit in Tavrelin's storage on this device (${STORAGE_LIMIT_TEXT} in all, shared by programmes, settings and every logo and background). Remove another logo or background, or choose a smaller file. The earlier one was kept.`;
+
+/** Characters held by every stored key except the given ones (names and values). */
+export function storageUsedExcept(keys: readonly string[]): number {
+  const store = localStore();
+  if (!store) return 0;
+  let used = 0;
+  try {
+    for (let i = 0; i < store.length; i += 1) {
+      const key = store.key(i);
+      if (key === null || keys.includes(key)) continue;
+      used += key.length + (store.getItem(key)?.length ?? 0);
+    }
+  } catch {
+    return 0;
+  }
+  return used;
+}
+
+/**
+ * Whether these keys, holding values of the given lengths in characters, fit
+ * beside everything else stored. Checked before storing large media, because
+ * a refused write would otherwise be lost without a word.
+ */
+export function fitsInStorage(next: Readonly<Record<string, number>>, limit: number = STORAGE_LIMIT_CHARS): boolean {
+  const keys = Object.keys(next);
+  const wanted = keys.reduce((sum, key) => sum + key.length + next[key], 0);
+  return storageUsedExcept(keys) + wanted <= limit;
+}
+
 export function removeKey(key: string): void {
   try {
     localStore()?.removeItem(key);

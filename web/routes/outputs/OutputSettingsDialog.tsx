@@ -27,7 +27,8 @@ import {
 } from '../../stores/outputsModel';
 import { physicalOutputService as service } from '../../stores/outputsService';
 import { Button, cx, Dialog, Field, Label, SegmentedControl, Select, TextInput, Toggle } from '../../ui';
-import { LOGO_ACCEPT, MEDIA_ACCEPT, readLogo, readMedia } from './outputFiles';
+import { LOGO_ACCEPT, MEDIA_ACCEPT, MEDIA_STORAGE_NOTE, readLogo, readMedia } from './outputFiles';
+import { ColourPicker } from './ColourPicker';
 
 export function OutputSettingsDialog({ outputId, open, onClose }: { outputId: string; open: boolean; onClose: () => void }) {
   if (!open) return null;
@@ -267,16 +268,6 @@ function PositionGrid({ value, onChange }: { value: TimerPosition; onChange: (va
   );
 }
 
-export function ColourPicker({ label, value, onChange }: { label: string; value: string; onChange: (value: string) => void }) {
-  return (
-    <label className="flex flex-col items-start gap-1 text-sm font-medium text-fg">
-      {label}
-      <input type="color" value={value} onChange={(e) => onChange(e.target.value)} className="h-9 w-16 cursor-pointer rounded-md border border-line-strong bg-surface p-0.5" />
-      <span className="font-mono text-[12px] text-fg-muted">{value.toUpperCase()}</span>
-    </label>
-  );
-}
-
 function FilePicker({ label, accept, onFile }: { label: string; accept: string; onFile: (file: File) => void }) {
   const onChange = (e: ChangeEvent<HTMLInputElement>) => {
     const file = e.target.files?.[0];
@@ -299,7 +290,7 @@ function FileMessage({ text }: { text: string | null }) {
   ) : null;
 }
 
-type Update = (patch: Partial<OutputSettings>) => void;
+type Update = (patch: Partial<OutputSettings>) => string | null;
 
 function BackgroundMedia({ settings, update }: { settings: OutputSettings; update: Update }) {
   const [problem, setProblem] = useState<string | null>(null);
@@ -307,13 +298,14 @@ function BackgroundMedia({ settings, update }: { settings: OutputSettings; updat
     setProblem(null);
     const result = await readMedia(file);
     if ('problem' in result) setProblem(result.problem);
-    else update({ backgroundMediaDataUrl: result.dataUrl, backgroundMediaType: result.type });
+    else setProblem(update({ backgroundMediaDataUrl: result.dataUrl, backgroundMediaType: result.type }));
   };
   const hasMedia = settings.backgroundMediaDataUrl !== null;
   return (
     <div className="space-y-2">
       <p className="text-sm font-medium text-fg">Background media</p>
       <p className="text-[13px] text-fg-muted">Add a local image or short muted looping video. It remains on this device.</p>
+      <p className="text-[13px] text-fg-muted">{MEDIA_STORAGE_NOTE}</p>
       <div className="flex flex-wrap items-center gap-2">
         <FilePicker label={hasMedia ? 'Replace background' : 'Choose background'} accept={MEDIA_ACCEPT} onFile={onFile} />
         {hasMedia && (
@@ -333,7 +325,7 @@ function LogoField({ settings, update }: { settings: OutputSettings; update: Upd
     setProblem(null);
     const result = await readLogo(file);
     if ('problem' in result) setProblem(result.problem);
-    else update({ brandLogoDataUrl: result.dataUrl });
+    else setProblem(update({ brandLogoDataUrl: result.dataUrl }));
   };
   const logo = settings.brandLogoDataUrl;
   return (

@@ -3,6 +3,7 @@
 // output's settings.
 
 import type { BackgroundMediaType } from '../../stores/outputsModel';
+import { STORAGE_LIMIT_TEXT } from '../../stores/storage';
 
 export const LOGO_MAX_BYTES = 1_500_000;
 export const IMAGE_MEDIA_MAX_BYTES = 1_500_000;
@@ -10,6 +11,9 @@ export const VIDEO_MEDIA_MAX_BYTES = 3_000_000;
 
 const IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/webp'];
 const VIDEO_TYPES = ['video/mp4', 'video/webm'];
+
+/** Says the limit the storage check enforces. */
+export const MEDIA_STORAGE_NOTE = `Images up to 1.5 MB, videos up to 3 MB. Every logo and background shares Tavrelin's ${STORAGE_LIMIT_TEXT} of storage on this device and is kept twice, so about 1.8 MB of media fits in all; a file that does not fit is refused and the earlier one kept.`;
 
 export const LOGO_ACCEPT = IMAGE_TYPES.join(',');
 export const MEDIA_ACCEPT = [...IMAGE_TYPES, ...VIDEO_TYPES].join(',');

@@ -1,5 +1,6 @@
 import { useRef, useState } from 'react';
-import { useSettings } from '../../stores/settings';
+import { settingsPatchFits, useSettings } from '../../stores/settings';
+import { STORAGE_FULL_MESSAGE, STORAGE_LIMIT_TEXT } from '../../stores/storage';
 import { DEFAULT_REPORT_ACCENT } from '../../stores/settingsModel';
 import { Button, Field, Icon, Notice, Section } from '../../ui';
 import { ColourInput } from './ColourInput';
@@ -23,8 +24,9 @@ export function ReportBrandingSection() {
     setError(null);
     const result = await resizeLogo(file);
     setBusy(false);
-    if (result.ok) actions.update({ organisationLogoDataUrl: result.dataUrl });
-    else setError(result.error);
+    if (!result.ok) setError(result.error);
+    else if (!settingsPatchFits({ organisationLogoDataUrl: result.dataUrl })) setError(STORAGE_FULL_MESSAGE);
+    else actions.update({ organisationLogoDataUrl: result.dataUrl });
   };
 
   return (
@@ -32,7 +34,7 @@ export function ReportBrandingSection() {
       title="Report branding"
       hint={`Logo and colour used on ${organisation || 'your organisation'} reports. These visual assets stay on this device.`}
     >
-      <Field label="Organisation logo" hint="Optional PNG, JPEG or WebP. Tavrelin resizes it locally before storing it." error={error} as="group">
+      <Field label="Organisation logo" hint={`Optional PNG, JPEG or WebP. Tavrelin resizes it locally before storing it, within its ${STORAGE_LIMIT_TEXT} of storage on this device.`} error={error} as="group">
         <div className="flex flex-wrap items-center gap-4">
           {logo ? (
             <div className="flex h-16 w-40 items-center justify-center overflow-hidden rounded-lg border border-line bg-white">
