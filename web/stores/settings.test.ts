@@ -169,4 +169,18 @@ describe('settings store', () => {
     expect(timer.getTimerState()).toMatchObject({ warningMode: 'custom', customAmberAt: 240, customBlinkAt: 90 });
     timer.timerActions.end();
   });
+
+  it('an open preset edit saves the preset it opened on, even after the list changed under it', async () => {
+    await freshStore();
+    mod.settingsActions.update({ messagePresets: ['WRAP UP', '5 MINUTES', '2 MINUTES'] });
+    const editing = '5 MINUTES';
+    // Another window removes the first preset and moves the rest while the editor is open.
+    mod.settingsActions.removeMessagePreset(0);
+    mod.settingsActions.moveMessagePreset(0, 1);
+    expect(mod.settingsActions.replaceMessagePreset(editing, '4 MINUTES')).toBe(true);
+    expect(mod.getSettings().messagePresets).toEqual(['2 MINUTES', '4 MINUTES']);
+    // A preset removed meanwhile is not saved over another one.
+    expect(mod.settingsActions.replaceMessagePreset('WRAP UP', 'HELLO')).toBe(false);
+    expect(mod.getSettings().messagePresets).toEqual(['2 MINUTES', '4 MINUTES']);
+  });
 });

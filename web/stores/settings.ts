@@ -79,6 +79,14 @@ export const settingsActions = {
     commit({ ...getSettings(), messagePresets: presets.map((p, i) => (i === index ? trimmed : p)) });
     return true;
   },
+  /**
+   * Replaces the preset that read `original` when the editor opened, wherever
+   * it stands now (another window may have moved or removed presets since).
+   * False when it is gone.
+   */
+  replaceMessagePreset(original: string, text: string): boolean {
+    return settingsActions.updateMessagePreset(getSettings().messagePresets.indexOf(original), text);
+  },
   removeMessagePreset(index: number): boolean {
     const presets = getSettings().messagePresets;
     if (!Number.isInteger(index) || index < 0 || index >= presets.length) return false;

@@ -67,10 +67,23 @@ function PresetEditor({ initial, onSave, onCancel, validate }: { initial: string
   );
 }
 
+/** Stable row keys: the preset text, numbered when a stored list repeats one. */
+function presetRowKeys(presets: readonly string[]): string[] {
+  const seen = new Map<string, number>();
+  return presets.map((preset) => {
+    const n = seen.get(preset) ?? 0;
+    seen.set(preset, n + 1);
+    return `${preset}#${n}`;
+  });
+}
+
 export function MessagesSection() {
   const { settings, actions } = useSettings();
   const presets = settings.messagePresets;
-  const [editing, setEditing] = useState<number | null>(null);
+  // The preset being edited, by its text: presets are unique, so the text
+  // names it even when another window moves or removes presets meanwhile.
+  const [editing, setEditing] = useState<string | null>(null);
+  const rowKeys = presetRowKeys(presets);
   const [draft, setDraft] = useState('');
   const [addError, setAddError] = useState<string | null>(null);
 
@@ -93,14 +106,14 @@ export function MessagesSection() {
       ) : (
         <ol className="divide-y divide-line overflow-hidden rounded-lg border border-line" aria-label="Message presets">
           {presets.map((preset, index) => (
-            <li key={`${index}-${preset}`} className="flex min-h-[3rem] items-center gap-3 bg-surface px-3 py-2">
+            <li key={rowKeys[index]} className="flex min-h-[3rem] items-center gap-3 bg-surface px-3 py-2">
               <span className="w-6 shrink-0 text-right font-mono text-xs tabular-nums text-fg-subtle">{index + 1}</span>
-              {editing === index ? (
+              {editing === preset && presets.indexOf(preset) === index ? (
                 <PresetEditor
                   initial={preset}
                   validate={(text) => validateMessagePreset(text, presets, index)}
                   onSave={(text) => {
-                    actions.updateMessagePreset(index, text);
+                    actions.replaceMessagePreset(preset, text);
                     setEditing(null);
                   }}
                   onCancel={() => setEditing(null)}
@@ -117,7 +130,7 @@ export function MessagesSection() {
                       disabled={index === presets.length - 1}
                       onClick={() => actions.moveMessagePreset(index, index + 1)}
                     />
-                    <Button size="sm" variant="ghost" icon="pencil" onClick={() => setEditing(index)}>
+                    <Button size="sm" variant="ghost" icon="pencil" onClick={() => setEditing(preset)}>
                       Edit
                     </Button>
                     <IconButton
