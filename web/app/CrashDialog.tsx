@@ -4,31 +4,49 @@
 
 import { useEffect, useId, useState } from 'react';
 import { invokeNative, isInsideHost } from '../platform/native';
+import { useStore } from '../stores/createStore';
 import { Button, Dialog } from '../ui';
 import { asCrashReport, formatCrashTime, type CrashReport } from './crashReport';
+import { claimModalTurn, MODAL_RANK, modalTurnStore } from './modalTurn';
+
+const TURN_ID = 'crash-report';
 
 export function CrashDialog() {
   const [report, setReport] = useState<CrashReport | null>(null);
   const [showDetails, setShowDetails] = useState(false);
   const detailsId = useId();
+  const turn = useStore(modalTurnStore);
 
+  // The turn is held from the question until the report is closed, so the
+  // tour waits for the answer instead of opening over the report.
   useEffect(() => {
     if (!isInsideHost()) return;
     let active = true;
+    const release = claimModalTurn(TURN_ID, MODAL_RANK.crashReport);
     invokeNative('get_pending_crash_report').then(
       (answer) => {
-        if (active) setReport(asCrashReport(answer));
+        if (!active) return;
+        const found = asCrashReport(answer);
+        setReport(found);
+        if (!found) release();
       },
       () => {
         /* no report to offer */
+        release();
       },
     );
     return () => {
       active = false;
+      release();
     };
   }, []);
 
-  if (!report) return null;
+  useEffect(() => {
+    if (report) return claimModalTurn(TURN_ID, MODAL_RANK.crashReport);
+    return undefined;
+  }, [report]);
+
+  if (!report || turn !== TURN_ID) return null;
 
   const close = () => {
     invokeNative('delete_pending_crash_report').catch(() => {

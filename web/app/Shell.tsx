@@ -1,9 +1,25 @@
-import type { ReactNode } from 'react';
+import { useRouterState } from '@tanstack/react-router';
+import { useEffect, useRef, type ReactNode } from 'react';
+import { restoreLostFocusSoon } from '../ui';
 import { SHELL_SERVICES } from './shellSlots';
 import { Sidebar } from './Sidebar';
 
+/** After a page change that took the focused control away, focus the new page's heading. */
+function usePageChangeFocus(): void {
+  const pathname = useRouterState({ select: (s) => s.location.pathname });
+  const first = useRef(true);
+  useEffect(() => {
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    restoreLostFocusSoon();
+  }, [pathname]);
+}
+
 /** The frame of every operator page: sidebar, the page, and the shell services. */
 export function Shell({ children }: { children: ReactNode }) {
+  usePageChangeFocus();
   return (
     <div className="flex h-full min-h-0 bg-app">
       <Sidebar />

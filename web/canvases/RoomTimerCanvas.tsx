@@ -6,6 +6,7 @@ import { useRef, type CSSProperties } from 'react';
 import { formatTimerClock } from '../formats/timerClock';
 import { roomColour, roomRemaining, roomState, type TimerRoom } from '../stores/roomsModel';
 import './canvas.css';
+import { FitLine } from './FitLine';
 import { FONT_STACKS, roomCanvasGeometry } from './stageLayout';
 import { useBoxSize } from './useBoxSize';
 import type { CanvasVariant } from './StageCanvas';
@@ -51,22 +52,22 @@ export function RoomTimerCanvas({ room, now, variant = 'preview' }: { room: Time
           >
             {room.name}
           </div>
-          <div
+          <FitLine
             data-testid="room-canvas-digits"
+            text={formatTimerClock(remaining)}
+            width={g.digitsMaxWidth}
             style={{
               marginTop: g.gap,
               fontFamily: FONT_STACKS.mono,
               fontWeight: 700,
               fontVariantNumeric: 'tabular-nums',
               lineHeight: 1,
-              letterSpacing: '-0.025em',
               fontSize: g.digitsFont,
               color: ROOM_COLOURS[roomColour(room.timer, now)],
-              whiteSpace: 'nowrap',
+              textAlign: 'center',
             }}
-          >
-            {formatTimerClock(remaining)}
-          </div>
+            textStyle={{ letterSpacing: '-0.025em' }}
+          />
           <div
             data-testid="room-canvas-state"
             style={{ marginTop: g.gap, fontWeight: 600, textTransform: 'uppercase', letterSpacing: '0.22em', color: 'rgba(255, 255, 255, 0.4)', fontSize: g.stateFont }}

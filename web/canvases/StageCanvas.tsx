@@ -4,6 +4,7 @@
 
 import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { formatTimerClock } from '../formats/timerClock';
+import { FitLine } from './FitLine';
 import type { OutputSettings } from '../stores/outputsModel';
 import './canvas.css';
 import {
@@ -243,22 +244,22 @@ function MainArea({ inputs, box }: { inputs: StageInputs; box: CanvasBox }) {
           </div>
         )}
         {clockAbove && <DateTimeBox settings={settings} box={box} side="above" blurBackdrop={blurBackdrop} />}
-        <div
+        <FitLine
           data-testid="stage-digits"
           className={digits.pulse ? 'tavrelin-digits-pulse' : undefined}
+          text={formatTimerClock(inputs.remaining)}
+          width={box.width - 2 * g.paddingX}
           style={{
             fontSize: digitsFontSize(box, settings.timerSize, settings.timerScale),
             lineHeight: 1,
             fontVariantNumeric: 'tabular-nums',
-            letterSpacing: '-0.025em',
             color: digits.color,
             fontFamily: FONT_STACKS[settings.font],
             fontWeight: settings.fontWeight,
-            whiteSpace: 'nowrap',
+            textAlign: place.align,
           }}
-        >
-          {formatTimerClock(inputs.remaining)}
-        </div>
+          textStyle={{ letterSpacing: '-0.025em' }}
+        />
         {clockBelow && <DateTimeBox settings={settings} box={box} side="below" blurBackdrop={blurBackdrop} />}
       </div>
     </div>

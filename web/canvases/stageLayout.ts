@@ -136,13 +136,18 @@ export function withAlpha(hex: string, alpha: number): string {
 }
 
 /** Room canvas: sizes in viewport terms of its own box (it fills a screen or a 16:9 preview). */
-export function roomCanvasGeometry(box: CanvasBox, rootFontPx = 16): { nameFont: number; nameMaxWidth: number; gap: number; digitsFont: number; stateFont: number } {
+export function roomCanvasGeometry(
+  box: CanvasBox,
+  rootFontPx = 16,
+): { nameFont: number; nameMaxWidth: number; gap: number; digitsFont: number; digitsMaxWidth: number; stateFont: number } {
   const clamp = (min: number, value: number, max: number) => Math.min(max, Math.max(min, value));
   return {
     nameFont: clamp(rootFontPx, w(box, 4), 3 * rootFontPx),
     nameMaxWidth: w(box, 90),
     gap: h(box, 4),
     digitsFont: Math.min(w(box, 30), h(box, 48)),
+    // Long clocks (9:59:59, -1:00:00) shrink to this width instead of running off the screen.
+    digitsMaxWidth: w(box, 94),
     stateFont: clamp(0.75 * rootFontPx, w(box, 2), 1.2 * rootFontPx),
   };
 }

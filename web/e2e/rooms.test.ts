@@ -73,4 +73,44 @@ describe('timer rooms', () => {
     expect(await add.isDisabled()).toBe(false);
     await context.close();
   });
+
+  it('Start keeps minutes added before it, and a room paused in overtime offers Resume', async () => {
+    const context = await served.browser.newContext({ viewport: { width: 1280, height: 900 }, locale: 'en-GB' });
+    const now = Date.now();
+    const timer = (t: Record<string, unknown>) => ({ durationSeconds: 300, storedRemaining: 300, endsAt: null, started: false, ...t });
+    await seedStorage(context, {
+      'tavrelin.tour.v1': 'complete',
+      'tavrelin.timer-rooms.v1': {
+        revision: 2,
+        updatedAt: now,
+        rooms: [
+          { id: 'ready-room', name: 'Ready', createdAt: now, timer: timer({}) },
+          { id: 'late-room', name: 'Late', createdAt: now, timer: timer({ durationSeconds: 60, started: true, endsAt: now - 61_000 }) },
+        ],
+      },
+    });
+    const page = await context.newPage();
+    await page.goto(`${served.origin}/rooms`);
+
+    const ready = page.getByRole('group', { name: 'Room Ready' });
+    await ready.getByRole('button', { name: 'Add one minute' }).click();
+    await ready.getByRole('button', { name: 'Add one minute' }).click();
+    expect(await ready.getByTestId('room-digits').innerText()).toBe('07:00');
+    await ready.getByRole('button', { name: 'Start' }).click();
+    expect(await ready.getByTestId('room-digits').innerText()).toMatch(/^0(7:00|6:5\d)$/);
+
+    const late = page.getByRole('group', { name: 'Room Late' });
+    expect(await late.getByTestId('room-state').innerText()).toBe('OVERTIME');
+    await late.getByRole('button', { name: 'Pause' }).click();
+    expect(await late.getByTestId('room-state').innerText()).toBe('PAUSED');
+    const frozen = await late.getByTestId('room-digits').innerText();
+    expect(frozen).toMatch(/^-01:0\d$/);
+    await page.waitForTimeout(1100);
+    expect(await late.getByTestId('room-digits').innerText()).toBe(frozen);
+    expect(await page.getByTestId('rooms-summary').innerText()).toMatch(/1\s*running[\s\S]*1\s*paused/);
+    await late.getByRole('button', { name: 'Resume' }).click();
+    expect(await late.getByTestId('room-state').innerText()).toBe('OVERTIME');
+    expect(await late.getByRole('button', { name: 'Pause' }).isVisible()).toBe(true);
+    await context.close();
+  });
 });

@@ -10,6 +10,7 @@ import {
   renameRoomIn,
   resetRoomIn,
   roomColour,
+  roomPrimaryAction,
   roomRemaining,
   roomState,
   setRoomDurationIn,
@@ -35,7 +36,8 @@ describe('room state and colour', () => {
     ['running', { started: true, endsAt: NOW + 200_000 }, 'running', 'green'],
     ['paused', { started: true, storedRemaining: 130 }, 'paused', 'green'],
     ['running at exactly zero', { started: true, endsAt: NOW }, 'overtime', 'red'],
-    ['paused in overtime', { started: true, storedRemaining: -5 }, 'overtime', 'red'],
+    ['paused in overtime', { started: true, storedRemaining: -5 }, 'paused', 'red'],
+    ['paused at exactly zero', { started: true, storedRemaining: 0 }, 'paused', 'red'],
     ['at 121 s', { started: true, endsAt: NOW + 121_000 }, 'running', 'green'],
     ['at 120 s', { started: true, endsAt: NOW + 120_000 }, 'running', 'amber'],
   ] as const)('%s', (_label, timer, state, colour) => {
@@ -98,6 +100,44 @@ describe('room operations', () => {
     expect(removeRoomFrom([room('a'), room('b')], 'a')!.map((r) => r.id)).toEqual(['b']);
     expect(removeRoomFrom([room('a')], 'zzz')).toBeNull();
     expect(startRoomIn([room('a')], 'zzz', NOW)).toBeNull();
+  });
+});
+
+describe('what the card buttons do, pressed in order', () => {
+  type Press = 'primary' | '+1' | '-1' | 'reset' | 'wait61';
+  // Each case: the presses on one card, then what the card shows and offers.
+  it.each<[string, Partial<RoomTimer>, Press[], { state: string; remaining: number; button: string }]>([
+    ['a ready 5 min room with +1 min twice starts at 7:00', {}, ['+1', '+1', 'primary'], { state: 'running', remaining: 420, button: 'Pause' }],
+    ['a ready room with -1 min starts at 4:00', {}, ['-1', 'primary'], { state: 'running', remaining: 240, button: 'Pause' }],
+    ['pausing in overtime offers Resume and stays frozen', { durationSeconds: 60, storedRemaining: 60 }, ['primary', 'wait61', 'primary', 'wait61'], { state: 'paused', remaining: -1, button: 'Resume' }],
+    ['resuming from overtime keeps counting up', { durationSeconds: 60, storedRemaining: 60 }, ['primary', 'wait61', 'primary', 'primary', 'wait61'], { state: 'overtime', remaining: -62, button: 'Pause' }],
+    ['reset after adjusting returns to the chosen duration', {}, ['+1', 'reset'], { state: 'ready', remaining: 300, button: 'Start' }],
+  ])('%s', (_label, timer, presses, expected) => {
+    let rooms: TimerRoom[] = [room('r', timer)];
+    let now = NOW;
+    for (const press of presses) {
+      if (press === 'wait61') {
+        now += 61_000;
+        continue;
+      }
+      const t = rooms[0].timer;
+      const change =
+        press === '+1' ? adjustRoomIn(rooms, 'r', 60)
+        : press === '-1' ? adjustRoomIn(rooms, 'r', -60)
+        : press === 'reset' ? resetRoomIn(rooms, 'r')
+        : roomPrimaryAction(roomState(t, now)).action === 'pause' ? pauseRoomIn(rooms, 'r', now)
+        : startRoomIn(rooms, 'r', now);
+      expect(change, `press ${press}`).not.toBeNull();
+      rooms = change!;
+    }
+    const t = rooms[0].timer;
+    expect(roomState(t, now)).toBe(expected.state);
+    expect(roomRemaining(t, now)).toBe(expected.remaining);
+    expect(roomPrimaryAction(roomState(t, now)).label).toBe(expected.button);
+  });
+
+  it('Start on a room that already runs changes nothing', () => {
+    expect(startRoomIn([room('r', { started: true, endsAt: NOW + 5000 })], 'r', NOW)).toBeNull();
   });
 });
 

@@ -49,16 +49,21 @@ export function roomRemaining(timer: RoomTimer, now: number): number {
   return timer.endsAt === null ? timer.storedRemaining : (timer.endsAt - now) / 1000;
 }
 
+/**
+ * A stopped room is paused even past zero: it was paused in overtime and its
+ * clock is frozen, so it must offer Resume and count as paused.
+ */
 export function roomState(timer: RoomTimer, now: number): RoomState {
   if (!timer.started) return 'ready';
-  if (roomRemaining(timer, now) <= 0) return 'overtime';
-  return timer.endsAt === null ? 'paused' : 'running';
+  if (timer.endsAt === null) return 'paused';
+  return roomRemaining(timer, now) <= 0 ? 'overtime' : 'running';
 }
 
-/** Rooms use fixed thresholds: red in overtime, amber at two minutes or less. */
+/** Rooms use fixed thresholds: red at or past zero (running or paused there), amber at two minutes or less. */
 export function roomColour(timer: RoomTimer, now: number): RoomColour {
-  if (roomState(timer, now) === 'overtime') return 'red';
-  return roomRemaining(timer, now) <= ROOM_AMBER_SECONDS ? 'amber' : 'green';
+  const remaining = roomRemaining(timer, now);
+  if (remaining <= 0) return 'red';
+  return remaining <= ROOM_AMBER_SECONDS ? 'amber' : 'green';
 }
 
 export function isRoomActive(state: RoomState): boolean {
@@ -68,6 +73,12 @@ export function isRoomActive(state: RoomState): boolean {
 /** Whether any room has been started and not reset: such a room is in use, like a main timer that is not idle. */
 export function anyRoomInUse(rooms: readonly TimerRoom[]): boolean {
   return rooms.some((room) => room.timer.started);
+}
+
+/** The card's main button: what it says and what it does for each state. */
+export function roomPrimaryAction(state: RoomState): { label: 'Start' | 'Resume' | 'Pause'; action: 'start' | 'pause' } {
+  if (isRoomActive(state)) return { label: 'Pause', action: 'pause' };
+  return { label: state === 'paused' ? 'Resume' : 'Start', action: 'start' };
 }
 
 export function clampDuration(seconds: unknown): number {
@@ -179,9 +190,14 @@ export function setRoomDurationIn(rooms: readonly TimerRoom[], id: string, secon
   return changeRoom(rooms, id, (room) => ({ ...room, timer: readyTimer(duration) }));
 }
 
+/**
+ * Starts from the time the card shows: a ready room's stored time already
+ * holds its duration plus any minutes added or taken before the start.
+ */
 export function startRoomIn(rooms: readonly TimerRoom[], id: string, now: number): RoomsChange {
   return changeRoom(rooms, id, (room) => {
-    const t = room.timer.started ? roomRemaining(room.timer, now) : room.timer.durationSeconds;
+    if (room.timer.endsAt !== null) return null;
+    const t = roomRemaining(room.timer, now);
     return { ...room, timer: { ...room.timer, storedRemaining: t, endsAt: now + t * 1000, started: true } };
   });
 }

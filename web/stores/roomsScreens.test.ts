@@ -67,7 +67,7 @@ describe('room screen assignment', () => {
     expect([connectedDisplaysText(1), connectedDisplaysText(2)]).toEqual(['1 connected display', '2 connected displays']);
   });
 
-  it('counts rooms by state, overtime as running', () => {
+  it('counts rooms by state: running overtime as running, a room paused past zero as paused', () => {
     const now = 1_000_000;
     const room = (started: boolean, endsAt: number | null, storedRemaining: number): TimerRoom => ({
       id: String(Math.random()),
@@ -75,7 +75,7 @@ describe('room screen assignment', () => {
       createdAt: 0,
       timer: { durationSeconds: 300, storedRemaining, endsAt, started },
     });
-    const rooms = [room(false, null, 300), room(true, now + 5000, 300), room(true, null, -4), room(true, null, 40)];
-    expect(roomSummary(rooms, now)).toEqual({ total: 4, running: 2, paused: 1, ready: 1 });
+    const rooms = [room(false, null, 300), room(true, now + 5000, 300), room(true, now - 4000, 300), room(true, null, -4), room(true, null, 40)];
+    expect(roomSummary(rooms, now)).toEqual({ total: 5, running: 2, paused: 2, ready: 1 });
   });
 });

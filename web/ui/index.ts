@@ -9,3 +9,6 @@ export { Icon, type IconName } from './icons';
 export { cx } from './cx';
 export { DurationInput } from './DurationInput';
 export { wrapTabFocus } from './wrapTabFocus';
+export { focusPageStart, restoreLostFocusSoon } from './focusPageStart';
+export { contrastRatio, parseHex, readableShade } from './contrast';
+export { useReadableColour } from './useReadableColour';

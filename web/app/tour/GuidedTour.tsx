@@ -5,13 +5,16 @@
 
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
+import { useStore } from '../../stores/createStore';
 import { WINDOW_EVENTS } from '../../stores/storage';
-import { Button, IconButton, wrapTabFocus } from '../../ui';
+import { Button, focusPageStart, IconButton, wrapTabFocus } from '../../ui';
+import { claimModalTurn, MODAL_RANK, modalTurnStore } from '../modalTurn';
 import { cardPosition, outlineAround, type Box } from './tourGeometry';
 import { markTourComplete, tourCompleted } from './tourState';
 import { TOUR_FIRST_STEP_NOTE, TOUR_STEPS } from './tourSteps';
 
 const CARD_WIDTH = 340;
+const TURN_ID = 'guided-tour';
 const DIM = 'rgb(0 0 0 / 0.55)';
 
 function anchorBox(anchor: string | null): Box | null {
@@ -32,12 +35,18 @@ export function GuidedTour() {
     return () => window.removeEventListener(WINDOW_EVENTS.restartTour, restart);
   }, []);
 
+  const turn = useStore(modalTurnStore);
+  const open = step !== null;
+  useEffect(() => (open ? claimModalTurn(TURN_ID, MODAL_RANK.tour) : undefined), [open]);
+
   const close = useCallback(() => {
     markTourComplete();
     setStep(null);
+    // The tour's buttons go away with it: hand focus to the page, not the body.
+    focusPageStart();
   }, []);
 
-  if (step === null) return null;
+  if (step === null || turn !== TURN_ID) return null;
   return <TourOverlay step={step} onStep={setStep} onClose={close} />;
 }
 

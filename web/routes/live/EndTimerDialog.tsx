@@ -1,7 +1,7 @@
 // "End current timer?" — asked before the engine's `end` on the Quick Timer
 // pages. The description differs by where the operator asks.
 
-import { Button, Dialog } from '../../ui';
+import { Button, Dialog, restoreLostFocusSoon } from '../../ui';
 
 export interface EndTimerDialogProps {
   open: boolean;
@@ -21,7 +21,14 @@ export function EndTimerDialog({ open, description, onKeep, onEnd }: EndTimerDia
       footer={
         <>
           <Button onClick={onKeep}>Keep Timer Running</Button>
-          <Button variant="danger" onClick={onEnd}>
+          <Button
+            variant="danger"
+            onClick={() => {
+              onEnd();
+              // The ended timer's controls go away with the dialog.
+              restoreLostFocusSoon();
+            }}
+          >
             End Timer
           </Button>
         </>

@@ -23,14 +23,19 @@ export function QuickMessages({ presets, message, displayMode, onFullScreenShown
   /** The typed text, or the message already on the displays. */
   const chosenText = () => custom.trim() || getTimerState().message.trim();
 
+  // Every send empties the field, as Enter does, so a later press cannot put
+  // a cleared message back on the displays.
   const setTicker = () => {
     const text = chosenText();
-    if (text) timerActions.setMessage(text);
+    if (!text) return;
+    timerActions.setMessage(text);
+    setCustom('');
   };
   const showFullScreen = () => {
     const text = chosenText();
     if (!text) return;
     timerActions.showMessage(text);
+    setCustom('');
     onFullScreenShown?.();
   };
 

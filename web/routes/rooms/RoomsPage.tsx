@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from 'react';
 import { useDisplaySettings } from '../../canvases/appDisplaySettings';
+import { FitLine } from '../../canvases/FitLine';
 import { RoomTimerCanvas } from '../../canvases/RoomTimerCanvas';
 import { useOutputsState, useRoomsNow } from '../../canvases/useOutputs';
 import { formatTimerClock } from '../../formats/timerClock';
@@ -11,7 +12,7 @@ import { addPhysicalOutput, assignRoomToOutput } from '../../stores/outputs';
 import type { OutputRecord } from '../../stores/outputsModel';
 import { physicalOutputService as service } from '../../stores/outputsService';
 import { adjustRoom, createRoom, pauseRoom, removeRoom, renameRoom, resetRoom, setRoomDuration, startRoom } from '../../stores/rooms';
-import { MAX_ROOMS, ROOM_NAME_MAX, roomColour, roomRemaining, roomState, type TimerRoom } from '../../stores/roomsModel';
+import { MAX_ROOMS, ROOM_NAME_MAX, roomColour, roomPrimaryAction, roomRemaining, roomState, type TimerRoom } from '../../stores/roomsModel';
 import {
   assignRoomScreen,
   connectedDisplaysText,
@@ -21,7 +22,7 @@ import {
   screenWarning,
   selectedMonitorId,
 } from '../../stores/roomsScreens';
-import { Button, Card, cx, Dialog, EmptyState, Field, Notice, Page, PageHeader, Select, TextInput } from '../../ui';
+import { Button, Card, cx, Dialog, EmptyState, Field, Notice, Page, PageHeader, Select, TextInput, useReadableColour } from '../../ui';
 import { useMonitorScan, type MonitorScan } from '../outputs/useMonitorScan';
 
 const DURATION_MINUTES = [3, 5, 10, 15, 20] as const;
@@ -138,8 +139,8 @@ function RoomCard({ room, now, outputs, scan }: { room: TimerRoom; now: number; 
   const [error, setError] = useState<string | null>(null);
   const state = roomState(room.timer, now);
   const remaining = roomRemaining(room.timer, now);
-  const running = state === 'running' || state === 'overtime';
-  const colour = app.colours[roomColour(room.timer, now)];
+  const primary = roomPrimaryAction(state);
+  const colour = useReadableColour(app.colours[roomColour(room.timer, now)]);
   const output = outputShowingRoom(outputs, room.id);
   const warning = scan.scanned ? screenWarning(outputs, room.id, scan.monitors) : null;
 
@@ -181,13 +182,17 @@ function RoomCard({ room, now, outputs, scan }: { room: TimerRoom; now: number; 
         </span>
       </div>
 
-      <div className="text-center font-mono text-6xl font-bold tabular-nums tracking-tight" style={{ color: colour }} data-testid="room-digits">
-        {formatTimerClock(remaining)}
-      </div>
+      <FitLine
+        text={formatTimerClock(remaining)}
+        className="text-center font-mono text-6xl font-bold tabular-nums"
+        textClassName="tracking-tight"
+        style={{ color: colour }}
+        data-testid="room-digits"
+      />
 
       <div className="flex flex-wrap justify-center gap-2">
-        <Button variant="primary" onClick={() => (running ? pauseRoom(room.id) : startRoom(room.id))}>
-          {running ? 'Pause' : state === 'paused' ? 'Resume' : 'Start'}
+        <Button variant="primary" onClick={() => (primary.action === 'pause' ? pauseRoom(room.id) : startRoom(room.id))}>
+          {primary.label}
         </Button>
         <Button onClick={() => adjustRoom(room.id, -60)} aria-label="Subtract one minute">
           −1 min
