@@ -31,6 +31,8 @@ declare global {
   }
 }
 
+import { CALL_TIMED_OUT, callLimitMs, CONNECT_LIMIT_MS } from './callLimits';
+
 export const NOT_IN_HOST = 'Tavrelin desktop features are not available in this browser.';
 
 export function isInsideHost(): boolean {
@@ -97,23 +99,56 @@ function connectBridge(): Promise<QtBridge> {
 
 /**
  * Calls a native command by name. Resolves with its JSON result; rejects with
- * the host's error sentence (a plain string), never an Error object.
+ * the host's error sentence (a plain string), never an Error object. A command
+ * that does not answer within its limit (callLimits.ts) rejects with
+ * CALL_TIMED_OUT; a late answer is then ignored.
  */
 export async function invokeNative<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   if (!isInsideHost()) throw NOT_IN_HOST;
   let bridge: QtBridge;
+  let connectTimer: ReturnType<typeof setTimeout> | null = null;
   try {
-    bridge = await connectBridge();
-  } catch {
-    throw NOT_IN_HOST;
+    bridge = await Promise.race([
+      connectBridge(),
+      new Promise<never>((_, reject) => {
+        connectTimer = setTimeout(() => reject(CALL_TIMED_OUT), CONNECT_LIMIT_MS);
+      }),
+    ]);
+  } catch (error) {
+    throw error === CALL_TIMED_OUT ? CALL_TIMED_OUT : NOT_IN_HOST;
+  } finally {
+    if (connectTimer !== null) clearTimeout(connectTimer);
   }
   const callId = nextCallId++;
+  const limit = callLimitMs(name);
   return new Promise<T>((resolve, reject) => {
-    pending.set(callId, { resolve: resolve as (v: unknown) => void, reject });
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const settle = () => {
+      if (timer !== null) clearTimeout(timer);
+      pending.delete(callId);
+    };
+    pending.set(callId, {
+      resolve: (value) => {
+        settle();
+        resolve(value as T);
+      },
+      reject: (error) => {
+        settle();
+        reject(error);
+      },
+    });
+    if (limit !== null) {
+      timer = setTimeout(() => {
+        if (!pending.has(callId)) return;
+        pending.delete(callId);
+        console.error(`[Tavrelin] Native command timed out: ${name}`);
+        reject(CALL_TIMED_OUT);
+      }, limit);
+    }
     try {
       bridge.invoke(callId, name, JSON.stringify(args));
     } catch {
-      pending.delete(callId);
+      settle();
       reject('Tavrelin could not complete that request.');
     }
   });
