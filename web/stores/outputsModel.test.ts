@@ -13,6 +13,7 @@ import {
   effectiveSettings,
   loadOutputsState,
   normaliseOutput,
+  renameOutputIn,
   normaliseOutputsState,
   outputOrFallback,
   outputStatus,
@@ -367,5 +368,21 @@ describe('list operations', () => {
     [{ enabled: true, blackout: false }, false, 'ready'],
   ] as const)('status of %o with a running source %s is %s', (flags, running, status) => {
     expect(outputStatus(output('a', flags), running)).toBe(status);
+  });
+});
+
+describe('output names', () => {
+  const long = 'N'.repeat(1199);
+  it.each<[string, () => string | undefined]>([
+    ['loaded from storage', () => normaliseOutput({ ...defaultOutput(), name: long })?.name],
+    ['renamed', () => renameOutputIn([defaultOutput()], 'stage-display', long)?.[0].name],
+    ['added', () => addPhysicalOutputTo([defaultOutput()], 'monitor-1-0', long, 'output-x')?.[1].name],
+  ])('a 1,199-character name is cut to 60 characters when %s', (_, nameAfter) => {
+    expect(nameAfter()).toBe('N'.repeat(60));
+  });
+
+  it('keeps whole characters and trims what the cut leaves at the end', () => {
+    expect(renameOutputIn([defaultOutput()], 'stage-display', `${'a'.repeat(59)} 😀😀`)?.[0].name).toBe('a'.repeat(59));
+    expect(renameOutputIn([defaultOutput()], 'stage-display', `${'😀'.repeat(61)}`)?.[0].name).toBe('😀'.repeat(60));
   });
 });

@@ -107,6 +107,8 @@ export const NEW_OUTPUT_NAME = 'New Display';
 export const OUTPUT_TYPE_PHYSICAL = 'physical';
 export const ROOM_ID_MAX = 80;
 export const BRAND_LABEL_MAX = 50;
+/** Longer names would push the number off the identify screen. */
+export const OUTPUT_NAME_MAX = 60;
 export const DEFAULT_BRAND_LABEL = 'TAVRELIN';
 export const IDENTIFY_MS = 5000;
 /** A blackout older than this at start-up is not restored. */
@@ -385,7 +387,7 @@ export function normaliseOutput(value: unknown): OutputRecord | null {
   if (!isRecord(value)) return null;
   const id = typeof value.id === 'string' && value.id.trim() !== '' ? value.id : STAGE_DISPLAY_ID;
   const d = defaultOutput(id);
-  const name = typeof value.name === 'string' ? value.name.trim() : '';
+  const name = typeof value.name === 'string' ? cleanOutputName(value.name) : '';
   const overrides = isRecord(value.overrides) ? value.overrides : {};
   const identifyUntil = value.identifyUntil;
   return {
@@ -592,9 +594,14 @@ export function monitorHeld(outputs: readonly OutputRecord[], monitorId: string)
   return outputs.find((o) => o.type === OUTPUT_TYPE_PHYSICAL && o.monitorId === monitorId);
 }
 
+/** A name as kept: trimmed and cut to the maximum length. */
+export function cleanOutputName(name: string): string {
+  return Array.from(name.trim()).slice(0, OUTPUT_NAME_MAX).join('').trim();
+}
+
 export function addPhysicalOutputTo(outputs: readonly OutputRecord[], monitorId: string, name: string, id: string): ListChange {
   if (!monitorId || monitorHeld(outputs, monitorId)) return null;
-  const trimmed = name.trim();
+  const trimmed = cleanOutputName(name);
   return [...outputs, { ...defaultOutput(id), name: trimmed || NEW_OUTPUT_NAME, type: OUTPUT_TYPE_PHYSICAL, monitorId }];
 }
 
@@ -604,7 +611,7 @@ export function removeOutputFrom(outputs: readonly OutputRecord[], id: string): 
 }
 
 export function renameOutputIn(outputs: readonly OutputRecord[], id: string, name: string): ListChange {
-  const trimmed = name.trim();
+  const trimmed = cleanOutputName(name);
   if (!trimmed) return null;
   return replaceOutput(outputs, id, (o) => ({ ...o, name: trimmed }));
 }

@@ -14,6 +14,7 @@ import {
   effectiveSettings,
   FONTS,
   FONT_WEIGHTS,
+  OUTPUT_NAME_MAX,
   PRESETS,
   TEXT_SIZES,
   themePatch,
@@ -184,6 +185,7 @@ function NameField({ name, onRename }: { name: string; onRename: (name: string) 
     <Field label="Output name">
       <TextInput
         value={text}
+        maxLength={OUTPUT_NAME_MAX}
         onChange={(e) => setText(e.target.value)}
         onBlur={() => {
           if (text.trim() && text.trim() !== name) onRename(text);

@@ -6,7 +6,7 @@ import { OutputCanvas } from '../../canvases/OutputCanvas';
 import { useOutputsState, useRoomsNow } from '../../canvases/useOutputs';
 import type { Monitor } from '../../stores/monitors';
 import { assignSource, clearAssignmentRepairNotice, removeOutput } from '../../stores/outputs';
-import { APPEARANCES, outputStatus, STAGE_DISPLAY_ID, themePatch, type Appearance, type OutputRecord, type OutputStatus } from '../../stores/outputsModel';
+import { APPEARANCES, OUTPUT_NAME_MAX, outputStatus, STAGE_DISPLAY_ID, themePatch, type Appearance, type OutputRecord, type OutputStatus } from '../../stores/outputsModel';
 import { physicalOutputService as service } from '../../stores/outputsService';
 import { isRoomActive, roomState, type TimerRoom } from '../../stores/roomsModel';
 import { useTimer } from '../../stores/useTimer';
@@ -144,6 +144,7 @@ function OutputName({ output }: { output: OutputRecord }) {
       ref={input}
       aria-label="Output name"
       value={text}
+      maxLength={OUTPUT_NAME_MAX}
       className="max-w-xs"
       onChange={(e) => setText(e.target.value)}
       onBlur={() => finish(true)}
