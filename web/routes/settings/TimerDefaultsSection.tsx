@@ -1,5 +1,6 @@
 import { useEffect, useState, type KeyboardEvent } from 'react';
 import { formatDurationClock, parseDurationEntry } from '../../formats/duration';
+import { QUICK_TIMER_MAX_SECONDS } from '../../formats/quickTimerEntry';
 import { useSettings } from '../../stores/settings';
 import { DEFAULT_COLOURS, type WarningColours, type WarningMode } from '../../stores/settingsModel';
 import { validateWarningTimes, WARNING_TIMES_UNREADABLE } from '../../stores/settingsValidation';
@@ -25,10 +26,17 @@ const ON_OFF: Array<{ value: 'on' | 'off'; label: string }> = [
 /** The shortest default quick timer that is stored: one minute. */
 export const MIN_DEFAULT_QUICK_TIMER = 60;
 
-/** The stored default for a typed quick-timer duration, or null to keep the old one. */
-export function readDefaultQuickTimer(text: string): number | null {
+export const DEFAULT_QUICK_TIMER_TOO_LONG = `The default quick timer can be at most ${formatDurationClock(QUICK_TIMER_MAX_SECONDS)} (24 hours).`;
+
+/**
+ * The stored default for a typed quick-timer duration; null to keep the old
+ * one quietly (unreadable, or not above zero); or the sentence to show for a
+ * duration beyond the 24 hours a timer can run.
+ */
+export function readDefaultQuickTimer(text: string): number | null | { error: string } {
   const seconds = parseDurationEntry(text);
   if (seconds === null || seconds <= 0) return null;
+  if (seconds > QUICK_TIMER_MAX_SECONDS) return { error: DEFAULT_QUICK_TIMER_TOO_LONG };
   return Math.max(MIN_DEFAULT_QUICK_TIMER, seconds);
 }
 
@@ -112,14 +120,17 @@ function CustomWarnings({ amberAt, blinkAt, onSave }: { amberAt: number; blinkAt
 
 export function TimerDefaultsSection() {
   const { settings, actions } = useSettings();
+  const [quickTimerError, setQuickTimerError] = useState<string | null>(null);
   return (
     <Section title="Timer defaults" hint="Applies to new timers and outputs. Timers already running are never changed.">
-      <Field label="Default quick timer" inline>
+      <Field label="Default quick timer" inline error={quickTimerError}>
         <DurationInput
           seconds={settings.defaultQuickTimerSeconds}
+          invalid={quickTimerError !== null}
           onCommit={(text) => {
             const seconds = readDefaultQuickTimer(text);
-            if (seconds === null || seconds === settings.defaultQuickTimerSeconds) return false;
+            setQuickTimerError(typeof seconds === 'object' && seconds !== null ? seconds.error : null);
+            if (typeof seconds !== 'number' || seconds === settings.defaultQuickTimerSeconds) return false;
             actions.update({ defaultQuickTimerSeconds: seconds });
             return true;
           }}
