@@ -6,13 +6,14 @@ import { CrashDialog } from './CrashDialog';
 import { DisplayMoveNotices } from './DisplayMoveNotices';
 import { LiveIndicator } from './liveIndicator';
 import { SessionGuard } from './SessionGuard';
+import { TimerAnnouncer } from './TimerAnnouncer';
 import { GuidedTour } from './tour/GuidedTour';
 
 /**
  * Always-running services of the main window's frame (dialogs, background
  * checks). Rendered once, outside the page, in this order.
  */
-export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, DisplayMoveNotices];
+export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, DisplayMoveNotices, TimerAnnouncer];
 
 /**
  * Status blocks shown in the sidebar above the footer (for example the live

@@ -8,7 +8,8 @@ import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 
-export const DIST_DIR = resolve(__dirname, '..', 'dist');
+/** The built UI to serve; TAVRELIN_WEB_DIST points a run at another build. */
+export const DIST_DIR = process.env.TAVRELIN_WEB_DIST ? resolve(process.env.TAVRELIN_WEB_DIST) : resolve(__dirname, '..', 'dist');
 export const CHROMIUM_PATH = process.env.TAVRELIN_CHROMIUM ?? '/usr/bin/chromium';
 
 const CONTENT_TYPES: Record<string, string> = {

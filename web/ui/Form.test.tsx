@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
-import { Select } from './Form';
+import { Field, SegmentedControl, Select } from './Form';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -26,5 +26,24 @@ describe('Select options', () => {
       ['gone', 'Room no longer exists'],
     ]);
     expect(select.value).toBe('600');
+  });
+});
+
+describe('segmented control names', () => {
+  const OPTIONS = [
+    { value: 'light', label: 'Light' },
+    { value: 'dark', label: 'Dark' },
+  ] as const;
+  const nameOf = (group: Element) => {
+    const ids = group.getAttribute('aria-labelledby');
+    return group.getAttribute('aria-label') ?? (ids ? document.getElementById(ids)?.textContent : null);
+  };
+
+  it.each([
+    ['named by the field it sits in', <Field label="Appearance" as="group" key="f"><SegmentedControl value="light" options={OPTIONS} onChange={() => {}} /></Field>, 'Appearance'],
+    ['named by its own label', <SegmentedControl key="s" label="Category" value="light" options={OPTIONS} onChange={() => {}} />, 'Category'],
+  ])('%s', (_label, element, name) => {
+    act(() => root.render(element));
+    expect(nameOf(host.querySelector('[role="radiogroup"]')!)).toBe(name);
   });
 });

@@ -18,6 +18,8 @@ import { cx } from './cx';
 
 interface FieldIds {
   controlId: string;
+  /** The id of the field's label (a radio group inside names itself with it). */
+  labelId: string;
   describedBy: string | undefined;
   invalid: boolean;
 }
@@ -44,7 +46,7 @@ export function Field({ label, hint, error, children, className, inline = false,
   const errorId = error ? `${base}-error` : undefined;
   const labelId = `${base}-label`;
   const describedBy = [hintId, errorId].filter(Boolean).join(' ') || undefined;
-  const ids: FieldIds = { controlId, describedBy, invalid: !!error };
+  const ids: FieldIds = { controlId, labelId, describedBy, invalid: !!error };
   const labelNode =
     as === 'label' ? (
       <Label htmlFor={controlId} id={labelId}>
@@ -212,6 +214,9 @@ export interface SegmentedControlProps<T extends string> {
 /** A row of mutually exclusive choices (radio group), arrow keys move between them. */
 export function SegmentedControl<T extends string>({ value, options, onChange, label, disabled, size = 'md' }: SegmentedControlProps<T>) {
   const refs = useRef<Array<HTMLButtonElement | null>>([]);
+  // Inside a field the radio group is named by the field's label, so a screen
+  // reader says "Appearance, radio group" and not just the choices.
+  const field = useContext(FieldContext);
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const step = event.key === 'ArrowRight' || event.key === 'ArrowDown' ? 1 : event.key === 'ArrowLeft' || event.key === 'ArrowUp' ? -1 : 0;
     if (!step) return;
@@ -225,6 +230,7 @@ export function SegmentedControl<T extends string>({ value, options, onChange, l
     <div
       role="radiogroup"
       aria-label={label}
+      aria-labelledby={label ? undefined : field?.labelId}
       onKeyDown={onKeyDown}
       className="inline-flex max-w-full flex-wrap gap-0.5 rounded-lg border border-line bg-surface-2 p-0.5"
     >
