@@ -113,6 +113,7 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     steps: [
       'Connect the screen to this computer and open Outputs. Choose "Add output" and select the connected display, or use the built-in Stage Display output.',
       'Choose "Appearance & branding" to pick the layout, theme, colours, logo and message options for that screen.',
+      'Logos and background images may be up to 1.5 MB and background videos up to 3 MB, but all of them share Tavrelin\'s 5 MB of storage on this computer, and each is kept twice, so about 1.8 MB of media fits in all. A file that does not fit is refused with a message and the earlier one is kept.',
       'Use "Preview" to see exactly what the screen shows, then "Open display" to put it full screen on its monitor.',
       'Use "Identify" to check which physical screen is which, and "Blackout" to blank a screen instantly without closing it.',
       'The live consoles\' "Open Stage Display" uses the monitor assigned to the Stage Display output when it is connected, and otherwise the first monitor that is not the main one. Your controls keep the keyboard focus.',
@@ -267,6 +268,18 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'Where is my information stored?',
     answer:
       'On this computer, inside Tavrelin. Programmes, templates, reports, activity and settings never leave it unless you create a backup file, keep a programme in a signed-in workspace, or start an internet room. Exported files are saved in your Downloads folder.',
+  },
+  {
+    id: 'clear-local-data',
+    question: 'What does "Clear local data" remove, and when can I use it?',
+    answer:
+      'It removes the programmes, templates, reports, activity, settings, outputs and timer rooms stored on this computer, in every Tavrelin window at once: open display windows go back to an empty state and nothing comes back afterwards. It is offered only when the main timer is idle, no live session is running and no timer room is in use (reset or remove started rooms first). Make a backup first if you may need the data again.',
+  },
+  {
+    id: 'storage-limit',
+    question: 'How much can Tavrelin store?',
+    answer:
+      'Tavrelin keeps up to 5 MB on this computer, shared by programmes, settings and every logo and background. Output logos and backgrounds are kept twice, so about 1.8 MB of media fits in all. When a new file would not fit, Tavrelin says so and keeps the earlier one: remove a logo or background you no longer need, or choose a smaller file.',
   },
   {
     id: 'email-reports',
