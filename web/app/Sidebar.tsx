@@ -1,4 +1,5 @@
 import { Link, useRouterState } from '@tanstack/react-router';
+import { useSyncExternalStore } from 'react';
 import { useStore } from '../stores/createStore';
 import { cx, Icon, IconButton } from '../ui';
 import { isNavItemActive, NAV_ITEMS } from './navigation';
@@ -6,8 +7,21 @@ import { SIDEBAR_STATUS } from './shellSlots';
 import { setSidebarCollapsed, sidebarCollapsedStore } from './sidebarState';
 import { APP_VERSION } from './version';
 
+/** Below this width (a small window, or 200 % zoom) the sidebar shows only icons. */
+const NARROW_QUERY = '(max-width: 767px)';
+
+function subscribeNarrow(onChange: () => void): () => void {
+  const query = window.matchMedia(NARROW_QUERY);
+  query.addEventListener('change', onChange);
+  return () => query.removeEventListener('change', onChange);
+}
+const isNarrow = () => window.matchMedia(NARROW_QUERY).matches;
+
 export function Sidebar() {
-  const collapsed = useStore(sidebarCollapsedStore);
+  const narrow = useSyncExternalStore(subscribeNarrow, isNarrow, () => false);
+  const chosen = useStore(sidebarCollapsedStore);
+  // The operator's choice is kept; a narrow window only overrides it while narrow.
+  const collapsed = chosen || narrow;
   const pathname = useRouterState({ select: (state) => state.location.pathname });
 
   return (
@@ -25,13 +39,17 @@ export function Sidebar() {
             <span className="text-[15px] font-semibold tracking-tight text-fg">Tavrelin</span>
           </Link>
         )}
-        <IconButton
-          size="sm"
-          label={collapsed ? 'Expand sidebar' : 'Collapse sidebar'}
-          icon={collapsed ? 'chevron-right' : 'chevron-left'}
-          aria-expanded={!collapsed}
-          onClick={() => setSidebarCollapsed(!collapsed)}
-        />
+        {narrow ? (
+          <BrandMark />
+        ) : (
+          <IconButton
+            size="sm"
+            label={collapsed ? 'Expand sidebar' : 'Collapse sidebar'}
+            icon={collapsed ? 'chevron-right' : 'chevron-left'}
+            aria-expanded={!collapsed}
+            onClick={() => setSidebarCollapsed(!collapsed)}
+          />
+        )}
       </div>
 
       <nav aria-label="Main" className="flex-1 overflow-y-auto px-3 py-3">

@@ -120,14 +120,16 @@ function isoOrUndefined(ms: number): string | undefined {
 
 function ActivityRow({ entry }: { entry: ActivityEntry }) {
   return (
-    <li className="grid grid-cols-[10.5rem_7.5rem_1fr_auto] items-start gap-4 px-4 py-3 text-sm">
-      <time dateTime={isoOrUndefined(entry.occurredAt)} className="pt-0.5 tabular-nums text-fg-muted">
+    <li className="flex flex-wrap items-start gap-x-4 gap-y-1 px-4 py-3 text-sm">
+      <time dateTime={isoOrUndefined(entry.occurredAt)} className="w-[10.5rem] shrink-0 pt-0.5 tabular-nums text-fg-muted">
         {formatLocalDateTime(entry.occurredAt)}
       </time>
-      <span className={cx('inline-flex w-fit items-center rounded-full px-2 py-0.5 text-xs font-semibold', BADGE_TONES[entry.category])}>
-        {capitalise(entry.category)}
+      <span className="w-[7.5rem] shrink-0">
+        <span className={cx('inline-flex w-fit items-center rounded-full px-2 py-0.5 text-xs font-semibold', BADGE_TONES[entry.category])}>
+          {capitalise(entry.category)}
+        </span>
       </span>
-      <div className="min-w-0">
+      <div className="min-w-[14rem] flex-1 basis-[14rem]">
         <p className="font-semibold text-fg">{entry.action}</p>
         <p className="break-words text-fg-muted">{entry.detail}</p>
       </div>

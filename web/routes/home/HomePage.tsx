@@ -2,7 +2,10 @@ import { Link } from '@tanstack/react-router';
 import { ROUTE_TABLE } from '../../app/routeTable';
 import { setTheme, useIsDark } from '../../stores/theme';
 import { useTimerState } from '../../stores/useTimer';
-import { buttonClasses, Button, Card, Icon, Page, type IconName } from '../../ui';
+import { buttonClasses, Button, Card, cx, Icon, Page, type IconName } from '../../ui';
+
+/** A large link button that wraps its words in a narrow card instead of spilling out. */
+const WRAPPING_LINK = 'h-auto min-h-[2.75rem] max-w-full whitespace-normal py-2 text-center';
 
 /** Links only to screens that exist, so Home never leads to "Page not found". */
 const hasPage = (path: string) => ROUTE_TABLE.some((entry) => entry.path === path && !!entry.page);
@@ -43,11 +46,11 @@ export default function HomePage() {
             <p className="mt-1 text-sm text-fg-muted">Choose a duration and begin.</p>
             <div className="mt-6">
               {timer.live ? (
-                <Link to="/live" className={buttonClasses('primary', 'lg')}>
+                <Link to="/live" className={cx(buttonClasses('primary', 'lg'), WRAPPING_LINK)}>
                   Return to Live Timer
                 </Link>
               ) : (
-                <Link to="/quick-timer" className={buttonClasses('primary', 'lg')}>
+                <Link to="/quick-timer" className={cx(buttonClasses('primary', 'lg'), WRAPPING_LINK)}>
                   Start Quick Timer
                 </Link>
               )}

@@ -1,6 +1,7 @@
 import { Link, useNavigate } from '@tanstack/react-router';
 import { useEffect, useState } from 'react';
 import { clampQuickTimerSeconds, parseQuickTimerEntry } from '../../formats/quickTimerEntry';
+import { FitLine } from '../../canvases/FitLine';
 import { formatTimerClock } from '../../formats/timerClock';
 import { useSettings } from '../../stores/settings';
 import { timerActions } from '../../stores/timer';
@@ -47,11 +48,15 @@ function SetupForm({ duration }: { duration: number }) {
         <p className="mt-1 text-sm text-fg-muted">Set a duration and start.</p>
       </div>
 
-      <div className="mt-8 flex items-center justify-center gap-6">
+      <div className="mt-8 flex items-center justify-center gap-3 sm:gap-6">
         <RoundButton label="Decrease one minute" sign="−" onClick={() => choose(duration - 60)} />
-        <p className="min-w-[8ch] text-center font-mono text-6xl font-bold tabular-nums tracking-tight text-fg" aria-live="polite" data-testid="setup-duration">
-          {formatTimerClock(duration)}
-        </p>
+        <FitLine
+          text={formatTimerClock(duration)}
+          className="min-w-0 flex-1 text-center font-mono text-6xl font-bold tabular-nums text-fg"
+          textClassName="tracking-tight"
+          aria-live="polite"
+          data-testid="setup-duration"
+        />
         <RoundButton label="Increase one minute" sign="+" onClick={() => choose(duration + 60)} />
       </div>
 
