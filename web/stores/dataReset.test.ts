@@ -1,14 +1,20 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { addressWithoutState, announceDataCleared, dropStateAndReload, watchDataCleared } from './dataReset';
+import { addressWithoutState, announceDataCleared, dropStateAndReload, resetDataResetForTests, watchDataCleared } from './dataReset';
 import { resumeWritesForTests, writeRaw } from './storage';
 
-afterEach(() => resumeWritesForTests());
+afterEach(() => {
+  resumeWritesForTests();
+  resetDataResetForTests();
+});
 
 describe('telling every window that the data was cleared', () => {
   it('reaches a listening window once, by broadcast or by the marker key', async () => {
     const onCleared = vi.fn();
     const stop = watchDataCleared(onCleared);
-    announceDataCleared(1234);
+    // Another window announces (a raw channel: this window is not the one clearing).
+    const other = new BroadcastChannel('tavrelin-data');
+    other.postMessage({ __tavrelin: true, kind: 'cleared', channel: 'tavrelin-data', clearedAt: 1234 });
+    other.close();
     await vi.waitFor(() => expect(onCleared).toHaveBeenCalledTimes(1));
     window.dispatchEvent(new StorageEvent('storage', { key: 'tavrelin.data-cleared.v1', newValue: '1234' }));
     expect(onCleared).toHaveBeenCalledTimes(1);
@@ -24,6 +30,15 @@ describe('telling every window that the data was cleared', () => {
     window.dispatchEvent(new StorageEvent('storage', { key: 'tavrelin.data-cleared.v1', newValue }));
     window.dispatchEvent(new StorageEvent('storage', { key: 'tavrelin.timer.v1', newValue: '{}' }));
     expect(onCleared).toHaveBeenCalledTimes(fires ? 1 : 0);
+    stop();
+  });
+
+  it('the window that clears does not reload itself: it goes home', async () => {
+    const onCleared = vi.fn();
+    const stop = watchDataCleared(onCleared);
+    announceDataCleared(1234);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(onCleared).not.toHaveBeenCalled();
     stop();
   });
 

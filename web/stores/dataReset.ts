@@ -21,7 +21,13 @@ export function isClearedMessage(value: unknown): value is ClearedMessage {
   return m.__tavrelin === true && m.kind === 'cleared' && m.channel === DATA_CHANNEL && typeof m.clearedAt === 'number';
 }
 
+// Set in the window that clears: its own listener hears the announcement
+// too (a broadcast reaches every other channel object, in this window as
+// well) and must leave the navigation home to the clearing code.
+let clearingHere = false;
+
 export function announceDataCleared(clearedAt: number): void {
+  clearingHere = true;
   if (typeof BroadcastChannel === 'undefined') return;
   const message: ClearedMessage = { __tavrelin: true, kind: 'cleared', channel: DATA_CHANNEL, clearedAt };
   let channel: BroadcastChannel | null = null;
@@ -40,6 +46,11 @@ export function clearAllLocalData(): void {
   clearLocalData(undefined, announceDataCleared);
 }
 
+/** Forgets that this window cleared the data (tests run many windows' worth in one). */
+export function resetDataResetForTests(): void {
+  clearingHere = false;
+}
+
 /** This page's address without its "#sc=" state, so a reload starts from the cleared storage. */
 export function addressWithoutState(location: Pick<Location, 'pathname' | 'search'>): string {
   return `${location.pathname}${location.search}`;
@@ -53,7 +64,7 @@ export function watchDataCleared(onCleared: () => void): () => void {
   if (typeof window === 'undefined') return () => {};
   let done = false;
   const fire = () => {
-    if (done) return;
+    if (done || clearingHere) return;
     done = true;
     onCleared();
   };

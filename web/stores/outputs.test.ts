@@ -80,6 +80,12 @@ describe('output store', () => {
     expect(store.getOutputsState().outputs[0].identifyUntil).toBeNull();
   });
 
+  it('a window that finds nothing stored writes nothing at start', () => {
+    expect(store.getOutputsState().revision).toBe(0);
+    expect(localStorage.getItem(SAVED)).toBeNull();
+    expect(localStorage.getItem(MIRROR)).toBeNull();
+  });
+
   it('refuses a background that would not fit in storage, keeps the earlier one and says the limit', () => {
     const media = (chars: number) => `data:video/mp4;base64,${'A'.repeat(chars)}`;
     expect(store.updateSettings('stage-display', { backgroundMediaDataUrl: media(1_000_000), backgroundMediaType: 'video' })).toBeNull();

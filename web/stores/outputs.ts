@@ -45,8 +45,13 @@ function makeStore(): SyncedStore<OutputsState> {
     accept: acceptOutputsState,
     // Before the first commit there is nothing worth handing to another window.
     answer: (state) => (answersRequests(state) ? state : null),
-    // The repaired list is saved as soon as the store starts.
-    beforeStart: (store) => saveList(store.getSnapshot().outputs),
+    // The repaired list is saved as soon as the store starts. A window that
+    // found nothing stored (a fresh or just-cleared installation) writes
+    // nothing: the default list is what an empty key means anyway.
+    beforeStart: (store) => {
+      const state = store.getSnapshot();
+      if (state.revision > 0) saveList(state.outputs);
+    },
   });
 }
 
