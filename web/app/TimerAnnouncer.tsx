@@ -15,14 +15,16 @@ export function TimerAnnouncer() {
   const sentence = timerAnnouncement(previous.current, view);
   previous.current = view;
 
+  const pending = useRef<number | undefined>(undefined);
   useEffect(() => {
-    if (!sentence) return undefined;
+    if (!sentence) return;
     // Empty first, so the same sentence twice in a row (pause, resume, pause)
     // is still a change the screen reader announces.
     setText('');
-    const id = window.setTimeout(() => setText(sentence), 60);
-    return () => window.clearTimeout(id);
+    window.clearTimeout(pending.current);
+    pending.current = window.setTimeout(() => setText(sentence), 60);
   });
+  useEffect(() => () => window.clearTimeout(pending.current), []);
 
   return (
     <div role="status" aria-live="polite" aria-atomic="true" className="sr-only" data-testid="timer-announcer">

@@ -93,8 +93,8 @@ describe('timer rooms', () => {
     await page.goto(`${served.origin}/rooms`);
 
     const ready = page.getByRole('group', { name: 'Room Ready' });
-    await ready.getByRole('button', { name: 'Add one minute' }).click();
-    await ready.getByRole('button', { name: 'Add one minute' }).click();
+    await ready.getByRole('button', { name: '+1 min' }).click();
+    await ready.getByRole('button', { name: '+1 min' }).click();
     expect(await ready.getByTestId('room-digits').innerText()).toBe('07:00');
     await ready.getByRole('button', { name: 'Start' }).click();
     expect(await ready.getByTestId('room-digits').innerText()).toMatch(/^0(7:00|6:5\d)$/);

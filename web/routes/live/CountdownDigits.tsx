@@ -22,7 +22,7 @@ export function CountdownDigits({ clock, colour, colours, warningPulse, classNam
   return (
     <FitLine
       text={clock}
-      className={cx('text-center font-mono font-bold tabular-nums leading-none', style.pulse && 'animate-pulse', className)}
+      className={cx('text-center font-mono font-bold tabular-nums leading-none', style.pulse && 'operator-pulse', className)}
       textClassName="tracking-tight"
       style={{ color }}
       data-testid="countdown"

@@ -78,7 +78,7 @@ export default function LiveTimerPage() {
               <h2 id="adjust-time-title" className="text-[15px] font-semibold text-fg">
                 Adjust time
               </h2>
-              <div className="mt-3 grid grid-cols-[repeat(auto-fill,minmax(5.5rem,1fr))] gap-2">
+              <div className="mt-3 grid grid-cols-4 gap-2 2xl:grid-cols-8">
                 {[...ADJUST_MINUTES].reverse().map((m) => (
                   <Button key={`minus-${m}`} onClick={() => actions.adjust(-m * 60)}>
                     −{m} min

@@ -194,10 +194,10 @@ function RoomCard({ room, now, outputs, scan }: { room: TimerRoom; now: number; 
         <Button variant="primary" onClick={() => (primary.action === 'pause' ? pauseRoom(room.id) : startRoom(room.id))}>
           {primary.label}
         </Button>
-        <Button onClick={() => adjustRoom(room.id, -60)} aria-label="Subtract one minute">
+        <Button onClick={() => adjustRoom(room.id, -60)}>
           −1 min
         </Button>
-        <Button onClick={() => adjustRoom(room.id, 60)} aria-label="Add one minute">
+        <Button onClick={() => adjustRoom(room.id, 60)}>
           +1 min
         </Button>
         <Button onClick={() => resetRoom(room.id)}>Reset</Button>
