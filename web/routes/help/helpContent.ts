@@ -52,7 +52,8 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
       'Open Quick Timer in the sidebar, or choose "Start Quick Timer" on Home.',
       'Pick a preset (5 to 60 minutes), use the minus and plus buttons to change the time a minute at a time, or type a custom time such as 12 or 12:30 and choose "Set". Any time from one minute to 24 hours can be used.',
       'Choose "Start Timer". The live timer control opens and the countdown runs on every display that shows the main timer.',
-      'Use "Pause" and "Resume", add or remove 1, 5, 10 or 20 minutes with the "Adjust time" buttons, and send a quick message as a ticker or full screen.',
+      'Use "Pause" and "Resume", add or remove 1, 5, 10 or 20 minutes with the "Adjust time" buttons, and send a quick message as a ticker or full screen. The message field empties once the message is sent.',
+      'With a screen reader, Tavrelin announces "1 minute remaining", "Time is up" and when the timer is paused or resumed, without reading out every second.',
       'When you are done, choose "End Timer" and confirm, or "Reset" to stop and return to the setup with the same duration ready to start again.',
     ],
     screenshots: [
@@ -101,7 +102,7 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     title: 'Run different rooms and screens',
     steps: [
       'Open Rooms to create up to eight timer rooms, one for each breakout room, stage or session. Each room has its own countdown that runs independently of the main timer.',
-      'Start, pause and adjust each room from its card.',
+      'Start, pause and adjust each room from its card. Minutes added or taken before the start are kept when you choose "Start". A room paused after its time ran out stays frozen and its card offers "Resume".',
       'To show a room on a screen, open Outputs and set that output\'s "Content shown" to the room. Other outputs can keep showing the main event timer.',
       'A room can also open its own room display window, or, when signed in, share an internet display link for a screen elsewhere.',
     ],
@@ -114,7 +115,7 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
       'Connect the screen to this computer and open Outputs. Choose "Add output" and select the connected display, or use the built-in Stage Display output.',
       'Choose "Appearance & branding" to pick the layout, theme, colours, logo and message options for that screen.',
       'Logos and background images may be up to 1.5 MB and background videos up to 3 MB, but all of them share Tavrelin\'s 5 MB of storage on this computer, and each is kept twice, so about 1.8 MB of media fits in all. A file that does not fit is refused with a message and the earlier one is kept.',
-      'Use "Preview" to see exactly what the screen shows, then "Open display" to put it full screen on its monitor.',
+      'Use "Preview" to see exactly what the screen shows, then "Open display" to put it full screen on its monitor. Long clocks such as 9:59:59, or an hour and more of overtime, are drawn smaller so that every digit stays on the screen.',
       'Use "Identify" to check which physical screen is which, and "Blackout" to blank a screen instantly without closing it.',
       'The live consoles\' "Open Stage Display" uses the monitor assigned to the Stage Display output when it is connected, and otherwise the first monitor that is not the main one. Your controls keep the keyboard focus.',
       'With only one monitor the stage display covers your controls: press Escape on it to turn it into an ordinary window you can move aside.',
