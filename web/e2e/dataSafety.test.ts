@@ -5,17 +5,13 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { defaultOutput } from '../stores/outputsModel';
-import { outputsState, seedStorage } from './displaySeed';
+import { outputsState, seededContext } from './displaySeed';
 import { SCREENSHOT_DIR } from './harness';
 import { browserSuite } from './suite';
 
 const served = browserSuite();
 
-async function freshContext(values: Record<string, unknown> = {}): Promise<BrowserContext> {
-  const context = await served.browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'en-GB', timezoneId: 'Europe/London' });
-  await seedStorage(context, { 'tavrelin.tour.v1': 'complete', ...values });
-  return context;
-}
+const freshContext = (values: Record<string, unknown> = {}): Promise<BrowserContext> => seededContext(served.browser, values, { width: 1280, height: 800 });
 
 const scene = (page: Page) => page.getByTestId('stage-canvas').getAttribute('data-stage-scene');
 

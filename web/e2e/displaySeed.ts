@@ -1,7 +1,7 @@
 // Helpers for display tests: seed a fresh profile's storage before the app
 // starts, and read pixels back from a screenshot.
 
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { defaultOutput, type OutputRecord } from '../stores/outputsModel';
 
 /** Local storage values written once, before any page of the context runs its scripts (text as is, the rest as JSON). */
@@ -11,6 +11,17 @@ export async function seedStorage(context: BrowserContext, values: Record<string
     for (const [key, value] of entries) localStorage.setItem(key, value);
     localStorage.setItem('__seeded', '1');
   }, Object.entries(values).map(([k, v]) => [k, typeof v === 'string' ? v : JSON.stringify(v)] as [string, string]));
+}
+
+/** A fresh profile with the guided tour marked complete and these values stored before any page runs. */
+export async function seededContext(
+  browser: Browser,
+  values: Record<string, unknown> = {},
+  viewport = { width: 1400, height: 900 },
+): Promise<BrowserContext> {
+  const context = await browser.newContext({ viewport, locale: 'en-GB', timezoneId: 'Europe/London' });
+  await seedStorage(context, { 'tavrelin.tour.v1': 'complete', ...values });
+  return context;
 }
 
 export function outputsState(outputs: Partial<OutputRecord>[], revision = 3): unknown {

@@ -5,17 +5,13 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { digitsFontSize } from '../canvases/stageLayout';
 import { defaultOutput } from '../stores/outputsModel';
-import { runningTimer, seedStorage } from './displaySeed';
+import { runningTimer, seededContext } from './displaySeed';
 import { browserSuite } from './suite';
 import { SCREENSHOT_DIR } from './harness';
 
 const served = browserSuite();
 
-async function freshContext(values: Record<string, unknown> = {}): Promise<BrowserContext> {
-  const context = await served.browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'en-GB', timezoneId: 'Europe/London' });
-  await seedStorage(context, { 'tavrelin.tour.v1': 'complete', ...values });
-  return context;
-}
+const freshContext = (values: Record<string, unknown> = {}): Promise<BrowserContext> => seededContext(served.browser, values);
 
 const scene = (page: Page) => page.getByTestId('stage-canvas').getAttribute('data-stage-scene');
 
