@@ -4,9 +4,10 @@
 
 const TARGETS = ['main h1', 'main'] as const;
 
+/** Focus is on nothing in particular: the body, a removed element, or the main region we fell back to while the page loaded. */
 function focusLost(doc: Document): boolean {
   const active = doc.activeElement;
-  return active === null || active === doc.body || !active.isConnected;
+  return active === null || active === doc.body || !active.isConnected || (active.tagName === 'MAIN' && doc.querySelector('main h1') !== null);
 }
 
 /** Focuses the current page's start; answers the element focused, if any. */
