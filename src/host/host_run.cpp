@@ -52,12 +52,16 @@ std::optional<fs::path> applicationDataFolder() {
   return *base / identity::kBundleId;
 }
 
-// Where `.window-state.json` lives: the configuration folder of the same name
-// (the same folder as the data on macOS).
-std::optional<fs::path> windowStateFile() {
-  auto base = standardFolder(QStandardPaths::GenericConfigLocation);
-  if (!base) return std::nullopt;
-  return *base / identity::kBundleId / windows::kWindowStateFileName;
+// Where `.window-state.json` lives: the application data folder, as on every
+// platform. A file an earlier version left in the configuration folder (on
+// macOS, Preferences) is moved there once.
+std::optional<fs::path> windowStateFile(const std::optional<fs::path>& dataFolder) {
+  if (!dataFolder) return std::nullopt;
+  const auto file = windows::windowStateFileIn(*dataFolder);
+  if (auto config = standardFolder(QStandardPaths::GenericConfigLocation)) {
+    windows::adoptEarlierWindowStateFile(*config / identity::kBundleId / windows::kWindowStateFileName, file);
+  }
+  return file;
 }
 
 std::optional<fs::path> downloadsFolder() { return standardFolder(QStandardPaths::DownloadLocation); }
@@ -113,7 +117,7 @@ int run(int argc, char** argv) {
   milestone("run marker written");
 
   QWebEngineProfile* profile = makeProfile(dataFolder, nullptr);
-  WindowManager windows(profile, windowStateFile(), &app);
+  WindowManager windows(profile, windowStateFile(dataFolder), &app);
   SaveDialogs saveDialogs([&windows] { return windows.activeOrMain(); }, &app);
   services.askSaveLocation = [&saveDialogs](const files::SaveDialogRequest& request) {
     return saveDialogs.ask(request);

@@ -58,6 +58,35 @@ TEST(WindowStateFile, RoundTripsEveryLabel) {
   EXPECT_FALSE(back.at("tavrelin-output-a").decorated);
 }
 
+TEST(WindowStateFile, LivesInTheApplicationDataFolderOnEveryPlatform) {
+  // The folders each platform's standard paths give for the data folder.
+  for (const char* dataFolder : {"/Users/op/Library/Application Support/com.morvanta.desktop",
+                                 "/home/op/.local/share/com.morvanta.desktop",
+                                 "C:/Users/op/AppData/Roaming/com.morvanta.desktop"}) {
+    const auto file = windowStateFileIn(dataFolder);
+    EXPECT_EQ(file.parent_path(), std::filesystem::path(dataFolder));
+    EXPECT_EQ(file.filename(), ".window-state.json");
+    EXPECT_EQ(file.string().find("Preferences"), std::string::npos);
+  }
+}
+
+TEST(WindowStateFile, AnEarlierFileInTheConfigurationFolderMovesOnce) {
+  TempFolder folder;
+  const auto earlier = folder / "Preferences" / "com.morvanta.desktop" / kWindowStateFileName;
+  const auto file = windowStateFileIn(folder / "Application Support" / "com.morvanta.desktop");
+  ASSERT_TRUE(saveWindowStates(earlier, {{"main", {10, 20, 1300, 900, false, false, true, true}}}));
+  ASSERT_TRUE(adoptEarlierWindowStateFile(earlier, file));
+  EXPECT_EQ(loadWindowStates(file).at("main").width, 1300);
+  EXPECT_FALSE(std::filesystem::exists(earlier));
+
+  // The data folder's own file is never replaced by an older one.
+  ASSERT_TRUE(saveWindowStates(earlier, {{"main", {0, 0, 1000, 700, false, false, true, true}}}));
+  EXPECT_TRUE(adoptEarlierWindowStateFile(earlier, file));
+  EXPECT_EQ(loadWindowStates(file).at("main").width, 1300);
+  // Nothing to move and nothing there: no file.
+  EXPECT_FALSE(adoptEarlierWindowStateFile(folder / "none" / kWindowStateFileName, folder / "empty" / kWindowStateFileName));
+}
+
 TEST(WindowStateFile, DamagedFilesAndRecordsAreSkipped) {
   EXPECT_TRUE(parseWindowStates("{not json").empty());
   EXPECT_TRUE(parseWindowStates("[1,2]").empty());

@@ -60,6 +60,20 @@ std::string serialiseWindowStates(const WindowStates& states) {
   return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::filesystem::path windowStateFileIn(const std::filesystem::path& applicationDataFolder) {
+  return applicationDataFolder / kWindowStateFileName;
+}
+
+bool adoptEarlierWindowStateFile(const std::filesystem::path& earlierFile, const std::filesystem::path& file) {
+  std::error_code error;
+  if (std::filesystem::exists(file, error)) return true;
+  if (earlierFile == file || !std::filesystem::is_regular_file(earlierFile, error)) return false;
+  const auto content = files::readWholeFile(earlierFile, kMaxFileBytes);
+  if (!content || !saveWindowStates(file, parseWindowStates(*content))) return false;
+  std::filesystem::remove(earlierFile, error);
+  return true;
+}
+
 WindowStates loadWindowStates(const std::filesystem::path& file) {
   const auto content = files::readWholeFile(file, kMaxFileBytes);
   return content ? parseWindowStates(*content) : WindowStates{};

@@ -25,6 +25,15 @@ using WindowStates = std::map<std::string, WindowState>;
 WindowStates parseWindowStates(const std::string& json);
 std::string serialiseWindowStates(const WindowStates& states);
 
+// The file sits in the application data folder on every platform, beside the
+// run marker and crash reports, so a backup or a data reset finds it.
+std::filesystem::path windowStateFileIn(const std::filesystem::path& applicationDataFolder);
+
+// Earlier versions kept the file in the configuration folder (on macOS the
+// Preferences folder). When the data folder has none yet, the old file is
+// moved there once; answers whether the data folder now holds one.
+bool adoptEarlierWindowStateFile(const std::filesystem::path& earlierFile, const std::filesystem::path& file);
+
 WindowStates loadWindowStates(const std::filesystem::path& file);
 bool saveWindowStates(const std::filesystem::path& file, const WindowStates& states);
 
