@@ -40,20 +40,35 @@ class AppWindow : public QWebEngineView {
  public:
   AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const CommandRouter& router);
   const QString& label() const { return label_; }
+  bool isOutput() const;
   windows::WindowState currentState() const;
+
+  // Full screen on `screen` (null: where the window already is), taking the
+  // focus only when asked; or an ordinary window with a title bar centred on
+  // `screen`, without the focus.
+  void showFullScreenOn(QScreen* screen, bool focus);
+  void showWindowedOn(QScreen* screen);
+  // Closes the main window without asking again.
+  void closeForReal();
 
  signals:
   void closing(AppWindow* window);
+  // The operator confirmed the host's own quit question: the displays go,
+  // then this window closes.
+  void quitConfirmed(AppWindow* window);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void askPageBeforeClosing();
+  void askOperatorNatively();
 
   QString label_;
-  bool closeApproved_ = false;  // the page agreed (or could not answer): close for real
+  bool closeApproved_ = false;  // the page or the operator agreed: close for real
   bool askingPage_ = false;
+  bool pageFailed_ = false;     // the renderer is gone until the next load
+  QPointer<QWidget> quitQuestion_;
 };
 
 class WindowManager : public QObject {
@@ -69,18 +84,32 @@ class WindowManager : public QObject {
   bool focus(const QString& label);
   QList<AppWindow*> windows() const;
   QWidget* activeOrMain() const;
+  AppWindow* mainWindow() const;
+  void closeOutputWindows();
 
   void saveAllStates();
 
  private:
   void remember(AppWindow* window);
   void restore(AppWindow* window, const WindowSpec& spec);
+  void watchOutput(AppWindow* window);
+  QScreen* operatorScreen(const QScreen* except = nullptr) const;
+  void screenRemoved(QScreen* screen);
+  void screenAdded(QScreen* screen);
+  void tellMainWindow(const QString& event, AppWindow* display);
 
   QWebEngineProfile* profile_;
   const CommandRouter* router_ = nullptr;
   std::optional<std::filesystem::path> stateFile_;
   windows::WindowStates states_;
   std::map<QString, QPointer<AppWindow>> windows_;
+  // Display windows moved off a monitor that went away, by label, with the
+  // monitor's name and place so the display goes back when it returns.
+  struct Displaced {
+    QString screenName;
+    QRect screenGeometry;
+  };
+  std::map<QString, Displaced> displaced_;
 };
 
 }  // namespace tavrelin::host
