@@ -6,7 +6,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, runOnDisplay, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
+import { bodyText, click, go, listWindows, runOnDisplay, screenshot, startApp as startWith, startXvfb, waitFor } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
@@ -23,47 +23,8 @@ after(async () => {
   await xvfb?.stop();
 });
 
-const isMainPage = (url) => url.startsWith(`${APP_ORIGIN}/`) && !url.includes('/display');
-
-/** Runs in the page: the text of the whole document. */
-const bodyText = 'document.body.innerText';
-
-/** Clicks the first enabled button whose visible text (or accessible label) is `name`. */
-function click(page, name, within = 'document') {
-  return page.evaluate(`(() => {
-    const root = ${within};
-    const button = [...root.querySelectorAll('button')].find((b) =>
-      !b.disabled && (b.textContent.trim() === ${JSON.stringify(name)} || b.getAttribute('aria-label') === ${JSON.stringify(name)}));
-    if (!button) return false;
-    button.click();
-    return true;
-  })()`);
-}
-
-async function go(page, route) {
-  await page.evaluate(`location.assign(${JSON.stringify(route)})`);
-  await waitFor(() => page.evaluate(`location.pathname === ${JSON.stringify(route.split('?')[0])} && !!document.querySelector('#root')?.firstElementChild`), route);
-}
-
-async function startApp(seed = {}) {
-  const home = makeHome(work);
-  const app = new RealApp({ binary, home, display: xvfb.display, port: await freePort() });
-  const main = await app.page(isMainPage);
-  await main.waitForUi();
-  const entries = { 'tavrelin.tour.v1': 'complete', ...seed };
-  await main.evaluate(`(() => {
-    const entries = ${JSON.stringify(entries)};
-    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
-    return true;
-  })()`);
-  return { app, main };
-}
-
-async function windows(main) {
-  const { ok, value } = await main.call('list_windows', {});
-  assert.ok(ok);
-  return value;
-}
+const startApp = (seed = {}) => startWith({ binary, work, display: xvfb.display, seed });
+const windows = listWindows;
 
 describe('output windows on the monitors of the display', { timeout: 240_000 }, () => {
   test('the output manager lists the monitors; the stage display opens frameless and full screen on the secondary one; quitting closes it', async () => {

@@ -22,7 +22,7 @@ assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrel
 
 const CSP =
   "default-src 'self'; connect-src 'self' tavrelin://localhost https: ws: wss:; font-src 'self'; " +
-  "img-src 'self' tavrelin://localhost data: blob:; style-src 'self' 'unsafe-inline'; script-src 'self'; " +
+  "img-src 'self' tavrelin://localhost data: blob:; media-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; script-src 'self'; " +
   "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'";
 
 let xvfb;

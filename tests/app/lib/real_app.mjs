@@ -275,6 +275,30 @@ export class CdpPage {
     );
   }
 
+  /** Writes localStorage entries (strings as they are, anything else as JSON). */
+  seed(entries) {
+    return this.evaluate(`(() => {
+      const entries = ${JSON.stringify(entries)};
+      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
+      return true;
+    })()`);
+  }
+
+  /**
+   * Starts collecting content-policy violations of this page; resolves a
+   * function that answers the list so far ([{ directive, blockedURI }]).
+   */
+  async watchPolicyViolations() {
+    await this.evaluate(`(() => {
+      if (window.__tavrelinViolations) return true;
+      window.__tavrelinViolations = [];
+      document.addEventListener('securitypolicyviolation', (e) =>
+        window.__tavrelinViolations.push({ directive: e.effectiveDirective, blockedURI: String(e.blockedURI).slice(0, 80) }));
+      return true;
+    })()`);
+    return () => this.evaluate('window.__tavrelinViolations');
+  }
+
   /** Calls a native command through the page's bridge: { ok, value }. */
   async call(name, args) {
     await this.evaluate(BRIDGE_HELPER);
@@ -296,4 +320,123 @@ export function screenshot(display, file) {
   return new Promise((resolve, reject) => {
     execFile('import', ['-display', display, '-window', 'root', file], (error) => (error ? reject(error) : resolve(file)));
   });
+}
+
+// ---------------------------------------------------------------------------
+// Helpers for driving the app's own screens. Suites share these instead of
+// keeping copies.
+
+/** The main window's page (any route other than the display routes). */
+export const isMainPage = (url) => url.startsWith(`${APP_ORIGIN}/`) && !/\/(display|room-display|quiz-display)\b/.test(new URL(url).pathname);
+
+/** A display window's page: `route` is '/display', '/room-display' or '/quiz-display'; `query` a part of the address. */
+export const isDisplayPage = (route = '/display', query = '') => (url) =>
+  url.startsWith(`${APP_ORIGIN}${route}`) && (query === '' || url.includes(query));
+
+/** Runs in a page: the text of the whole document. */
+export const bodyText = 'document.body.innerText';
+
+/**
+ * Starts the app with a fresh HOME and waits for its main window; `seed`
+ * entries go into localStorage (the guided tour is marked complete unless
+ * `seed` says otherwise) and apply from the next page load, e.g. `go()`.
+ * Resolves { app, main, home }.
+ */
+export async function startApp({ binary, work, display, seed = {}, extraEnv } = {}) {
+  const home = makeHome(work);
+  const app = new RealApp({ binary, home, display, port: await freePort(), extraEnv });
+  try {
+    const main = await app.page(isMainPage);
+    await main.waitForUi();
+    await main.seed({ 'tavrelin.tour.v1': 'complete', ...seed });
+    return { app, main, home };
+  } catch (error) {
+    await app.kill();
+    throw error;
+  }
+}
+
+/** Goes to a route of the app in this page and waits until it has rendered. */
+export async function go(page, route) {
+  await page.evaluate(`location.assign(${JSON.stringify(route)})`);
+  await waitFor(
+    () => page.evaluate(`location.pathname === ${JSON.stringify(route.split(/[?#]/)[0])} && document.readyState === 'complete' && !!document.querySelector('#root')?.firstElementChild`),
+    route,
+  );
+}
+
+/** Clicks the first enabled button whose visible text (or accessible label) is `name`; false when there is none. */
+export function click(page, name, within = 'document') {
+  return page.evaluate(`(() => {
+    const root = ${within};
+    const button = [...root.querySelectorAll('button')].find((b) =>
+      !b.disabled && (b.textContent.trim() === ${JSON.stringify(name)} || b.getAttribute('aria-label') === ${JSON.stringify(name)}));
+    if (!button) return false;
+    button.click();
+    return true;
+  })()`);
+}
+
+/** The host's list of open windows: [{ label, url, title, visible, focused, fullScreen }]. */
+export async function listWindows(page) {
+  const { ok, value } = await page.call('list_windows', {});
+  if (!ok) throw new Error(`list_windows failed: ${JSON.stringify(value)}`);
+  return value;
+}
+
+/**
+ * Opens a display window the way the output manager does (full screen,
+ * frameless, transparent, without the focus) through `page`'s bridge, and
+ * resolves its page once the UI has rendered in it. `url` is the route with
+ * its query (and a `#sc=` state when wanted); `monitorId` picks the monitor
+ * (default: the first that is not the main one, else the main one).
+ */
+export async function openDisplay(app, page, { outputId = 'stage-display', url = `/display?output=${encodeURIComponent(outputId)}`, monitorId } = {}) {
+  const label = `tavrelin-output-${outputId.toLowerCase().replace(/[^a-z0-9-]/g, '-')}`;
+  if (!monitorId) {
+    // As the app chooses without an assigned monitor: the first one that is not the main one, else the main one.
+    const monitors = (await page.call('list_monitors', {})).value ?? [];
+    monitorId = (monitors.find((m) => !m.primary) ?? monitors[0])?.id;
+  }
+  const created = await page.call('create_window', {
+    label, url, title: 'Tavrelin — Stage Display', ...(monitorId ? { monitorId } : {}),
+    fullscreen: true, decorations: false, transparent: true, resizable: false, focus: false,
+  });
+  if (!created.ok) throw new Error(`create_window failed: ${JSON.stringify(created.value)}`);
+  const route = url.split(/[?#]/)[0];
+  const display = await app.page((u) => u.startsWith(`${APP_ORIGIN}${route}`) && new URL(u).search === new URL(url, APP_ORIGIN).search);
+  await display.waitForUi();
+  return display;
+}
+
+/** X window ids whose title is exactly `title` (visible ones only unless `all`). */
+export async function xWindowsNamed(display, title, { all = false } = {}) {
+  const args = ['search', ...(all ? ['--all'] : ['--onlyvisible']), '--name', `^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`];
+  const out = await runOnDisplay(display, 'xdotool', args).catch(() => '');
+  return out.split('\n').filter(Boolean);
+}
+
+/** Gives the X window the keyboard focus, as a click on it would. */
+export function focusXWindow(display, windowId) {
+  return runOnDisplay(display, 'xdotool', ['windowfocus', '--sync', windowId]);
+}
+
+/**
+ * Gives the X window the keyboard focus and presses `keys` (xdotool names,
+ * e.g. 'Escape', 'Tab', 'Return') as real key events.
+ */
+export async function pressKeys(display, windowId, ...keys) {
+  await focusXWindow(display, windowId);
+  for (const key of keys) await runOnDisplay(display, 'xdotool', ['key', '--clearmodifiers', key]);
+}
+
+/** Unplugs RandR monitor `monitor-<index>` of a desktop made by startXvfb. */
+export function unplugMonitor(display, index) {
+  return runOnDisplay(display, 'xrandr', ['--delmonitor', `monitor-${index}`]);
+}
+
+/** Plugs a monitor back in at `x` (top-aligned), as startXvfb defined it. */
+export function plugMonitor(display, index, { width, height }, x) {
+  const mm = (px) => Math.round((px * 25.4) / 96);
+  return runOnDisplay(display, 'xrandr', ['--setmonitor', `monitor-${index}`, `${width}/${mm(width)}x${height}/${mm(height)}+${x}+0`, 'none']);
 }
