@@ -1,0 +1,91 @@
+// Shared state between the real app's windows, under its content policy and
+// its own engine: clearing local data while a display window is open stays
+// cleared, and a display window opened during a blackout opens black.
+//   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/shared_state.test.mjs
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { bodyText, click, go, openDisplay, screenshot, startApp, startXvfb, waitFor } from './lib/real_app.mjs';
+
+const binary = process.env.TAVRELIN_APP;
+const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
+assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
+
+let xvfb;
+before(async () => {
+  mkdirSync(work, { recursive: true });
+  xvfb = await startXvfb({ monitors: [{ width: 1280, height: 800 }] });
+});
+after(async () => {
+  await xvfb?.stop();
+});
+
+const scene = `document.querySelector('[data-stage-scene]')?.getAttribute('data-stage-scene') ?? null`;
+const digits = `document.querySelector('[data-testid="stage-digits"]')?.textContent ?? null`;
+const stored = (key) => `localStorage.getItem(${JSON.stringify(key)})`;
+
+/** An idle timer that was set to 15 minutes: windows holding it answer requests with it. */
+function setTimer() {
+  const now = Date.now();
+  return {
+    sessionId: 'sc-app-set', revision: 3, updatedAt: now - 5000, originalDuration: 900, storedRemaining: 900,
+    endsAt: null, startedAt: null, pausedAt: null, live: false, message: '', displayMode: 'timer',
+    warningMode: 'automatic', customAmberAt: null, customBlinkAt: null,
+  };
+}
+
+describe('shared state between windows of the real app', { timeout: 240_000 }, () => {
+  test('Clear local data with a display window open: the timer key stays cleared', async () => {
+    const timer = setTimer();
+    const { app, main } = await startApp({ binary, work, display: xvfb.display, seed: { 'tavrelin.timer.v1': timer } });
+    try {
+      await go(main, '/settings');
+      const display = await openDisplay(app, main, { url: `/display?output=stage-display#sc=${encodeURIComponent(JSON.stringify(timer))}` });
+      await waitFor(async () => (await display.evaluate(digits)) === '15:00', 'the display showing the set timer');
+
+      await waitFor(() => click(main, 'Clear local data'), 'the Clear local data button');
+      await waitFor(() => click(main, 'Clear data', `document.querySelector('[role="alertdialog"]')`), 'the Clear data button');
+      await waitFor(() => main.evaluate(`location.pathname === '/' && !!document.querySelector('nav')`), 'the main window at home');
+
+      // The display reloads without its address state and shows a fresh timer.
+      await waitFor(async () => (await display.evaluate(`location.hash === '' && (${digits})`)) === '20:00', 'the display to drop the cleared timer', 10_000);
+      // Longer than the 3 s in which the timer used to come back.
+      await new Promise((resolve) => setTimeout(resolve, 4000));
+      assert.equal(await main.evaluate(stored('tavrelin.timer.v1')), null);
+      assert.equal(await display.evaluate(stored('tavrelin.timer.v1')), null);
+      assert.equal(await display.evaluate(digits), '20:00');
+
+      // The page's icon is served, so no load asks for a missing file.
+      const iconWidth = `new Promise((resolve) => { const icon = new Image(); icon.onload = () => resolve(icon.naturalWidth); icon.onerror = () => resolve(0); icon.src = document.querySelector('link[rel="icon"]').href; })`;
+      assert.equal(await main.evaluate(iconWidth), 64);
+    } finally {
+      await app.kill();
+    }
+  });
+
+  test('a display window opened more than a minute into a blackout opens black', async () => {
+    const { app, main } = await startApp({ binary, work, display: xvfb.display });
+    try {
+      await go(main, '/outputs');
+      // The blackout is switched on as if 61 seconds ago: the page's clock is set back for that one change.
+      await main.evaluate(`(() => { const real = Date.now; window.__realNow = real; Date.now = () => real.call(Date) - 61000; return true; })()`);
+      await waitFor(() => click(main, 'Blackout', `document.querySelector('[aria-label="Output Stage Display"]')`), 'the Blackout button');
+      await waitFor(() => main.evaluate(`${bodyText}.includes('Blackout on')`), 'the card to read Blackout on');
+      await main.evaluate(`(() => { Date.now = window.__realNow; return true; })()`);
+      const mirror = JSON.parse(await main.evaluate(stored('tavrelin.outputs.live.v1')));
+      assert.equal(mirror.outputs[0].blackout, true);
+      assert.ok(Date.now() - mirror.updatedAt > 60_000, 'the stored blackout is more than a minute old');
+
+      const display = await openDisplay(app, main);
+      await waitFor(async () => (await display.evaluate(scene)) === 'black', 'the new display window to be black', 10_000);
+      await screenshot(xvfb.display, path.join(work, 'display-opened-during-blackout.png'));
+      // It stays black: nothing later brings the countdown back while the operator's card reads Blackout on.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      assert.equal(await display.evaluate(scene), 'black');
+    } finally {
+      await app.kill();
+    }
+  });
+});
