@@ -1,9 +1,10 @@
 // Shared state between the real app's windows, under its content policy and
 // its own engine: clearing local data while a display window is open stays
-// cleared, and a display window opened during a blackout opens black.
+// cleared, a display window opened during a blackout opens black, and media
+// that would overflow the engine's storage is refused with the limit named.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/shared_state.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -84,6 +85,39 @@ describe('shared state between windows of the real app', { timeout: 240_000 }, (
       // It stays black: nothing later brings the countdown back while the operator's card reads Blackout on.
       await new Promise((resolve) => setTimeout(resolve, 1500));
       assert.equal(await display.evaluate(scene), 'black');
+    } finally {
+      await app.kill();
+    }
+  });
+
+  test('the engine keeps at least the storage Tavrelin counts on, and a background that would overflow it is refused', async () => {
+    const { app, main } = await startApp({ binary, work, display: xvfb.display });
+    try {
+      // What this engine lets one origin keep, in characters (measured, then freed).
+      const quota = await main.evaluate(`(() => {
+        let size = 0, chunk = 1 << 20, i = 0;
+        while (chunk >= 16) {
+          try { localStorage.setItem('__quota' + i, 'x'.repeat(chunk)); size += chunk + ('__quota' + i).length; i += 1; }
+          catch { chunk >>= 1; }
+        }
+        for (let k = 0; k < i; k += 1) localStorage.removeItem('__quota' + k);
+        return size;
+      })()`);
+      assert.ok(quota >= 5_000_000, `the engine keeps ${quota} characters`);
+
+      await go(main, '/outputs');
+      await waitFor(() => click(main, 'Appearance & branding'), 'the Appearance & branding button');
+      await waitFor(() => main.evaluate(`!!document.querySelector('input[type="file"][accept*="video"]')`), 'the background file field');
+      // 2.9 MB is within the 3 MB a video may have, but kept twice it cannot fit.
+      const video = path.join(work, 'background.mp4');
+      writeFileSync(video, Buffer.alloc(2_900_000, 7));
+      const { root } = await main.send('DOM.getDocument', {});
+      const { nodeId } = await main.send('DOM.querySelector', { nodeId: root.nodeId, selector: 'input[type="file"][accept*="video"]' });
+      await main.send('DOM.setFileInputFiles', { nodeId, files: [video] });
+      await waitFor(() => main.evaluate(`${bodyText}.includes("That file does not fit in Tavrelin's storage on this device (5 MB in all")`), 'the storage sentence');
+      const saved = JSON.parse(await main.evaluate(stored('tavrelin.outputs.v1')) ?? '[]');
+      assert.equal(saved.some((output) => output.settings?.backgroundMediaDataUrl), false, 'nothing half-stored');
+      assert.equal(await main.evaluate(`${bodyText}.includes('Choose background')`), true, 'the earlier (empty) background is kept');
     } finally {
       await app.kill();
     }
