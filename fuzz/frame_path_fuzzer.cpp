@@ -1,6 +1,7 @@
 // Hostile frames through the whole frame path of a room session: size and
 // rate checks, JSON parsing, validation, the replay guard, the replay buffer,
-// the device registry and the broadcast. The first byte picks the sender's
+// the device registry, the binding of device ids to sessions, the
+// per-connection allowance and the broadcast. The first byte picks the sender's
 // role; the rest is the frame's text.
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collaboration/room_state.h"
 
@@ -37,10 +39,18 @@ struct Room {
                                                                              {"t-observer", "observer"}})),
         listener(state->events.subscribe(nullptr)) {
     state->revoked_device_ids.insert("00000000-0000-4000-8000-000000000000");
+    for (std::uint64_t i = 0; i < 4; ++i) sessions.push_back(fresh_session(i, i + 1));
   }
+  static constexpr const char* kRoles[] = {"media", "pastor", "protocol", "observer"};
   std::shared_ptr<FuzzClock> clock;
   std::shared_ptr<RoomState> state;
   std::shared_ptr<Subscription> listener;
+  // One session per role; a session that ends (revoked, flooding) starts afresh.
+  std::vector<std::unique_ptr<FrameSession>> sessions;
+
+  std::unique_ptr<FrameSession> fresh_session(std::size_t role, std::uint64_t id) {
+    return std::make_unique<FrameSession>(*state, "t-" + std::string(kRoles[role]), kRoles[role], id);
+  }
 };
 
 }  // namespace
@@ -48,12 +58,15 @@ struct Room {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Room room;
   if (size == 0) return 0;
-  static const char* const kRoles[] = {"media", "pastor", "protocol", "observer"};
-  const std::string role = kRoles[data[0] % 4];
-  const std::string token = "t-" + role;
+  const std::size_t which = data[0] % 4;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   room.clock->tick();
-  const FrameVerdict verdict = process_frame(*room.state, token, role, text, (data[0] & 0x80) == 0);
+  FrameSession& session = *room.sessions[which];
+  const FrameVerdict verdict = process_frame(*room.state, session, text, (data[0] & 0x80) == 0);
+  if (verdict == FrameVerdict::SenderRevoked || verdict == FrameVerdict::Flooding) {
+    end_frame_session(*room.state, session);
+    room.sessions[which] = room.fresh_session(which, session.id + 4);
+  }
   if (verdict == FrameVerdict::Relayed) {
     SharedText relayed;
     if (room.listener->try_next(relayed) != Subscription::Next::Text || *relayed != text) __builtin_trap();

@@ -2,10 +2,13 @@
 # Hostile-input checks of the collaboration room, bounded for every CI run:
 #  1. the C++ core and collaboration tests under AddressSanitizer and
 #     UndefinedBehaviorSanitizer (separate build, no Qt host);
-#  2. a bounded libFuzzer run over the room's frame path (clang).
-# FUZZ_SECONDS (default 60) bounds the fuzz run. The fuzz run takes one core
-# and the sanitized tests mostly wait on loopback sockets, so the two run side
-# by side once both builds are done.
+#  2. the collaboration tests under ThreadSanitizer (their own build, only
+#     the room and its tests);
+#  3. bounded libFuzzer runs over the room's frame path and over its HTTP
+#     parsing and routing (clang).
+# FUZZ_SECONDS (default 60) bounds each fuzz run. The two fuzzers take a core
+# each and the sanitized tests mostly wait on loopback sockets, so they all
+# run side by side once the builds are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="${JOBS:-$(nproc)}"
@@ -19,35 +22,55 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRELIN_SANITIZE=O
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 cmake --build build-asan -j"$JOBS" --target collaboration_tests core_tests
 
-echo "== Building the frame-path fuzzer"
+echo "== Building the collaboration tests under ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRELIN_SANITIZE_THREAD=ON \
+  -DTAVRELIN_BUILD_HOST=OFF -DTAVRELIN_BUILD_BENCH=OFF -DTAVRELIN_BUILD_TESTS=ON \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+cmake --build build-tsan -j"$JOBS" --target collaboration_tests
+
+echo "== Building the frame-path and HTTP-routing fuzzers"
 CLANG_CXX="$(command -v clang++ || command -v clang++-14)"
 CLANG_C="$(command -v clang || command -v clang-14)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$CLANG_CXX" -DCMAKE_C_COMPILER="$CLANG_C" -DTAVRELIN_BUILD_FUZZ=ON \
   -DTAVRELIN_BUILD_HOST=OFF -DTAVRELIN_BUILD_TESTS=OFF -DTAVRELIN_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$JOBS" --target collab_frame_fuzzer
+cmake --build build-fuzz -j"$JOBS" --target collab_frame_fuzzer collab_http_fuzzer
 
-echo "== Fuzzing the collaboration frame path for ${FUZZ_SECONDS} s, meanwhile the sanitized tests"
-mkdir -p build-fuzz/corpus/frame_path
+echo "== Fuzzing the frame path and the HTTP routing for ${FUZZ_SECONDS} s each, meanwhile the sanitized tests"
+mkdir -p build-fuzz/corpus/frame_path build-fuzz/corpus/http_routing
 FUZZ_LOG=build-fuzz/frame_path_fuzz.log
+HTTP_FUZZ_LOG=build-fuzz/http_routing_fuzz.log
 build-fuzz/fuzz/collab_frame_fuzzer -max_total_time="${FUZZ_SECONDS}" -max_len=40000 \
   -dict=fuzz/frame_path.dict -print_final_stats=1 \
   build-fuzz/corpus/frame_path fuzz/corpus/frame_path >"$FUZZ_LOG" 2>&1 &
 FUZZ_PID=$!
-# A failing test must not leave the fuzzer running.
-trap 'kill "$FUZZ_PID" 2>/dev/null || true' EXIT
+build-fuzz/fuzz/collab_http_fuzzer -max_total_time="${FUZZ_SECONDS}" -max_len=9000 \
+  -dict=fuzz/http_routing.dict -print_final_stats=1 \
+  build-fuzz/corpus/http_routing fuzz/corpus/http_routing >"$HTTP_FUZZ_LOG" 2>&1 &
+HTTP_FUZZ_PID=$!
+# A failing test must not leave the fuzzers running.
+trap 'kill "$FUZZ_PID" "$HTTP_FUZZ_PID" 2>/dev/null || true' EXIT
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build-asan/tests/core/core_tests --gtest_brief=1
 build-asan/tests/collaboration/collaboration_tests --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" build-tsan/tests/collaboration/collaboration_tests --gtest_brief=1
 
 FUZZ_STATUS=0
+HTTP_FUZZ_STATUS=0
 wait "$FUZZ_PID" || FUZZ_STATUS=$?
+wait "$HTTP_FUZZ_PID" || HTTP_FUZZ_STATUS=$?
 trap - EXIT
 if [ "$FUZZ_STATUS" -ne 0 ]; then
   cat "$FUZZ_LOG"
   echo "The frame-path fuzzer failed (exit status $FUZZ_STATUS)."
   exit "$FUZZ_STATUS"
 fi
+if [ "$HTTP_FUZZ_STATUS" -ne 0 ]; then
+  cat "$HTTP_FUZZ_LOG"
+  echo "The HTTP-routing fuzzer failed (exit status $HTTP_FUZZ_STATUS)."
+  exit "$HTTP_FUZZ_STATUS"
+fi
 grep -E '^(Done|stat::)' "$FUZZ_LOG"
+grep -E '^(Done|stat::)' "$HTTP_FUZZ_LOG"

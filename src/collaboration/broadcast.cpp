@@ -61,6 +61,11 @@ bool Subscription::lagged() const {
   return lagged_;
 }
 
+bool Subscription::holds(const SharedText& text) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::find(queue_.begin(), queue_.end(), text) != queue_.end();
+}
+
 BroadcastChannel::BroadcastChannel(std::size_t capacity) : capacity_(capacity) {}
 
 std::shared_ptr<Subscription> BroadcastChannel::subscribe(std::function<void()> wake) {
@@ -74,12 +79,15 @@ std::shared_ptr<Subscription> BroadcastChannel::subscribe(std::function<void()> 
   return subscription;
 }
 
-void BroadcastChannel::publish(std::string text) {
-  const auto shared = std::make_shared<const std::string>(std::move(text));
+SharedText BroadcastChannel::publish(std::string text) {
+  return publish(std::make_shared<const std::string>(std::move(text)));
+}
+
+SharedText BroadcastChannel::publish(SharedText shared) {
   std::vector<std::shared_ptr<Subscription>> to_wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_) return;
+    if (closed_) return shared;
     auto live_end = std::remove_if(subscribers_.begin(), subscribers_.end(), [&](const std::weak_ptr<Subscription>& weak) {
       auto subscription = weak.lock();
       if (!subscription) return true;
@@ -91,6 +99,7 @@ void BroadcastChannel::publish(std::string text) {
   }
   for (auto& subscription : to_wake)
     if (subscription->wake_) subscription->wake_();
+  return shared;
 }
 
 void BroadcastChannel::close() {

@@ -27,6 +27,8 @@ class Subscription {
   // Ends the subscription and wakes its reader.
   void cancel();
   bool lagged() const;
+  // Whether `text` is still waiting to be read.
+  bool holds(const SharedText& text) const;
 
  private:
   friend class BroadcastChannel;
@@ -52,8 +54,10 @@ class BroadcastChannel {
   // `wake` is called (from the publishing thread) when the subscription goes
   // from empty to holding a text, or ends; it must only schedule the reader.
   std::shared_ptr<Subscription> subscribe(std::function<void()> wake);
-  // Delivers to every live subscription; with none it does nothing.
-  void publish(std::string text);
+  // Delivers to every live subscription; with none it does nothing. Answers
+  // the shared text, so a caller can tell when a reader has written it.
+  SharedText publish(std::string text);
+  SharedText publish(SharedText text);
   // Ends every subscription once it has read what it holds.
   void close();
   std::size_t subscriber_count();

@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include "connection_caps.h"
 #include "guarded.h"
 #include "identifiers.h"
 
@@ -47,7 +48,10 @@ nlohmann::ordered_json build_descriptor(const RoomState& room, const std::string
   return descriptor;
 }
 
-CollaborationHost::CollaborationHost(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
+CollaborationHost::CollaborationHost(std::shared_ptr<const Clock> clock, RoomLimits limits)
+    : clock_(std::move(clock)), limits_(limits) {
+  raise_descriptor_limit();
+}
 
 CollaborationHost::~CollaborationHost() {
   stop_room();
@@ -80,7 +84,7 @@ HostAnswer CollaborationHost::start_room() {
     return HostAnswer::failure(kRoomLockUnavailable);
   if (existing) return HostAnswer::success(*existing);
 
-  auto listening = RoomServer::listen();
+  auto listening = RoomServer::listen(limits_);
   if (auto* error = std::get_if<std::string>(&listening)) return HostAnswer::failure(*error);
   auto server = std::move(std::get<std::unique_ptr<RoomServer>>(listening));
   const std::uint16_t port = server->port();
@@ -90,7 +94,7 @@ HostAnswer CollaborationHost::start_room() {
   std::string pin = session_pin();
   std::map<std::string, std::string> role_by_token;
   for (const char* role : {"media", "protocol", "pastor", "observer"}) role_by_token.emplace(token(), role);
-  auto state = std::make_shared<RoomState>(clock_, std::move(session_id), std::move(pin), std::move(role_by_token));
+  auto state = std::make_shared<RoomState>(clock_, std::move(session_id), std::move(pin), std::move(role_by_token), limits_);
 
   auto room = std::make_unique<RunningRoom>();
   room->descriptor = build_descriptor(*state, host_ip, port);
@@ -152,7 +156,9 @@ HostAnswer CollaborationHost::list_devices() {
 }
 
 HostAnswer CollaborationHost::revoke_device(const std::string& device_id) {
-  if (!parses_as_uuid(device_id)) return HostAnswer::failure(kInvalidDeviceId);
+  // Every spelling of one UUID is the same device.
+  const auto canonical = canonical_uuid(device_id);
+  if (!canonical) return HostAnswer::failure(kInvalidDeviceId);
   HostAnswer answer = HostAnswer::success();
   if (!with_lock(mutex_, [&] {
         if (!room_) {
@@ -160,15 +166,19 @@ HostAnswer CollaborationHost::revoke_device(const std::string& device_id) {
           return;
         }
         RoomState& room = *room_->state;
-        if (!room.revoked_device_ids.insert(device_id)) {
+        if (!room.revoked_device_ids.insert(*canonical)) {
           answer = HostAnswer::failure(kRevocationLockUnavailable);
           return;
         }
-        if (!room.devices.remove(device_id)) {
+        RevocationCloser bound_session;
+        if (!room.devices.remove(*canonical, &bound_session)) {
           answer = HostAnswer::failure(kDeviceLockUnavailable);
           return;
         }
-        room.events.publish(access_revoked_message(device_id));
+        const SharedText notice = room.events.publish(access_revoked_message(*canonical));
+        // The device's open session ends once it has passed the notice on,
+        // whether or not the device speaks again.
+        if (bound_session) bound_session(notice);
       }))
     return HostAnswer::failure(kRoomLockUnavailable);
   return answer;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "clock.h"
+#include "room_limits.h"
 #include "room_server.h"
 #include "room_state.h"
 
@@ -43,7 +44,8 @@ inline constexpr const char* kNoRoom = "no collaboration room";
 
 class CollaborationHost {
  public:
-  explicit CollaborationHost(std::shared_ptr<const Clock> clock = system_clock());
+  // Raises the process's descriptor limit as far as the system allows.
+  explicit CollaborationHost(std::shared_ptr<const Clock> clock = system_clock(), RoomLimits limits = {});
   ~CollaborationHost();
   CollaborationHost(const CollaborationHost&) = delete;
   CollaborationHost& operator=(const CollaborationHost&) = delete;
@@ -70,6 +72,7 @@ class CollaborationHost {
   void retire(std::unique_ptr<RunningRoom> room);
 
   std::shared_ptr<const Clock> clock_;
+  const RoomLimits limits_;
   std::mutex mutex_;
   std::unique_ptr<RunningRoom> room_;
 

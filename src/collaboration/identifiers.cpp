@@ -97,6 +97,25 @@ bool parses_as_uuid(std::string_view text) {
   return false;
 }
 
+std::optional<std::string> canonical_uuid(std::string_view text) {
+  if (!parses_as_uuid(text)) return std::nullopt;
+  if (text.front() == '{') text = text.substr(1, 36);
+  else if (text.size() == 45) text = text.substr(9);
+  std::string digits;
+  digits.reserve(32);
+  for (char c : text) {
+    if (c == '-') continue;
+    digits.push_back(c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i == 8 || i == 12 || i == 16 || i == 20) out.push_back('-');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
 bool secrets_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   volatile unsigned char difference = 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ std::string pin_from_uuid(const UuidBytes& uuid);
 // 8-4-4-4-12 form, the hyphenated form in braces, and "urn:uuid:" followed by
 // the hyphenated form. Hex digits in either case.
 bool parses_as_uuid(std::string_view text);
+
+// The one form a UUID is compared in: hyphenated, lowercase. Every spelling
+// parses_as_uuid accepts maps to it, so "{ABC...}", "urn:uuid:abc..." and
+// the 32-digit form of one id are the same id. Nothing for other text.
+std::optional<std::string> canonical_uuid(std::string_view text);
 
 // Equal length and equal bytes, compared without an early exit.
 bool secrets_equal(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 #include "message_checks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "guarded.h"
@@ -54,19 +55,31 @@ bool participant_is_sender(const json* participant, std::string_view role, const
          string_equals(member(*participant, "deviceId"), sender_device_id.get_ref<const std::string&>());
 }
 
+// A whole number of milliseconds within an hour either way. A number
+// written with a fraction part or an exponent counts when its value is whole
+// ("300000.0"); fractions, huge values and non-numbers do not.
+bool adjustment_ok(const json* adjustment) {
+  if (!adjustment) return false;
+  if (adjustment->is_number_unsigned()) return adjustment->get<std::uint64_t>() <= kMaxAdjustmentMs;
+  if (adjustment->is_number_integer()) {
+    const auto value = adjustment->get<std::int64_t>();
+    return value >= -kMaxAdjustmentMs && value <= kMaxAdjustmentMs;
+  }
+  if (adjustment->is_number_float()) {
+    const double value = adjustment->get<double>();
+    return std::isfinite(value) && std::trunc(value) == value && value >= -static_cast<double>(kMaxAdjustmentMs) &&
+           value <= static_cast<double>(kMaxAdjustmentMs);
+  }
+  return false;
+}
+
 bool timing_request_ok(const json& payload, std::string_view role, const json& sender, const ValidationContext& context) {
   const json* request = member(payload, "request");
   if (!request || !request->is_object()) return false;
   if (!string_equals(member(*request, "sessionId"), context.session_id)) return false;
   if (!string_equals(member(*request, "status"), "pending")) return false;
   if (!participant_is_sender(member(*request, "requestedBy"), role, sender)) return false;
-  const json* adjustment = member(*request, "adjustmentMs");
-  if (adjustment && adjustment->is_number_unsigned()) return adjustment->get<std::uint64_t>() <= kMaxAdjustmentMs;
-  if (adjustment && adjustment->is_number_integer()) {
-    const auto value = adjustment->get<std::int64_t>();
-    return value >= -kMaxAdjustmentMs && value <= kMaxAdjustmentMs;
-  }
-  return true;
+  return adjustment_ok(member(*request, "adjustmentMs"));
 }
 
 bool decision_ok(const json& payload) {
@@ -165,6 +178,27 @@ std::size_t ReplayGuard::size() {
   return count;
 }
 
+bool nesting_within(std::string_view json_text, std::size_t max_depth) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < json_text.size(); ++i) {
+    const char c = json_text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::size_t count_characters(std::string_view utf8) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -210,7 +244,8 @@ bool message_is_well_formed(std::string_view role, const json& message, const Va
 bool validate_client_message(std::string_view role, const json& message, const ValidationContext& context,
                              ReplayGuard& seen_message_ids) {
   if (!message_is_well_formed(role, message, context)) return false;
-  return seen_message_ids.first_sighting(message.at("messageId").get_ref<const std::string&>());
+  const std::string& id = message.at("messageId").get_ref<const std::string&>();
+  return seen_message_ids.first_sighting(canonical_uuid(id).value_or(id));
 }
 
 }  // namespace tavrelin::collaboration

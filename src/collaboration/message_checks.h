@@ -72,9 +72,14 @@ inline constexpr std::size_t kMaxMessageCharacters = 280;
 // order; answers true when the message may be kept. Pure.
 bool message_is_well_formed(std::string_view role, const nlohmann::json& message, const ValidationContext& context);
 
-// message_is_well_formed, then the replay guard.
+// message_is_well_formed, then the replay guard (on the canonical id).
 bool validate_client_message(std::string_view role, const nlohmann::json& message, const ValidationContext& context,
                              ReplayGuard& seen_message_ids);
+
+// Whether no array or object in the JSON text lies deeper than `max_depth`
+// (the outermost value is depth 1). Brackets inside strings do not count.
+// Runs before parsing, so deep nesting costs no parse at all.
+bool nesting_within(std::string_view json_text, std::size_t max_depth);
 
 // Unicode scalar values in valid UTF-8 text.
 std::size_t count_characters(std::string_view utf8);

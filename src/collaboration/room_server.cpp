@@ -3,6 +3,9 @@
 #include "room_server.h"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <optional>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -16,6 +19,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "connection_caps.h"
 #include "handler_memory.h"
 #include "routes.h"
 
@@ -36,6 +40,8 @@ constexpr auto kRequestTimeout = std::chrono::seconds(30);
 constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 constexpr auto kShutdownGrace = std::chrono::seconds(1);
+// How long a refused connection may take to send its request line.
+constexpr auto kRefusalTimeout = std::chrono::seconds(2);
 // The transport refuses messages beyond this; the room ignores any text over
 // 32,768 bytes long before that.
 constexpr std::size_t kMaxMessageBytes = 64 * 1024;
@@ -45,34 +51,63 @@ constexpr std::size_t kKeptReadBuffer = 8 * 1024;
 using Stream = websocket::stream<beast::tcp_stream>;
 
 // One accepted TCP connection; lives as long as its coroutine. Touched only
-// on its own strand.
+// on its own lane's thread. Its place under the connection caps is given
+// back when it is destroyed.
 struct Connection : std::enable_shared_from_this<Connection> {
-  explicit Connection(tcp::socket socket) : ws(std::move(socket)) {}
+  Connection(tcp::socket socket, std::shared_ptr<ConnectionCaps> caps_, std::string address_,
+             std::chrono::milliseconds write_deadline_)
+      : ws(std::move(socket)),
+        write_timer(ws.get_executor()),
+        caps(std::move(caps_)),
+        address(std::move(address_)),
+        write_deadline(write_deadline_) {}
+  ~Connection() { caps->release(address); }
 
   // Ends the connection: a WebSocket session gets a "going away" close, a
   // plain HTTP connection is shut.
-  void close_now() {
+  void close_now() { close_with(websocket::close_code::going_away); }
+
+  void close_with(websocket::close_code code) {
     if (closing) return;
     if (!upgraded) {
       drop();
       return;
     }
     closing = true;
-    ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](error_code) {});
+    // The stream's handshake timeout bounds the wait for the peer's answer.
+    ws.async_close(code, [self = shared_from_this()](error_code) {});
   }
 
   // Closes the TCP connection at once; pending reads and writes fail.
   void drop() {
-    if (closing) return;
+    if (dropped) return;
     closing = true;
+    dropped = true;
+    write_timer.cancel();
     error_code ignored;
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws).close();
   }
 
+  // A write to this peer must finish within the deadline, or the peer is
+  // dropped: a phone that stops reading cannot hold the room's memory.
+  void arm_write_deadline() {
+    write_timer.expires_after(write_deadline);
+    write_timer.async_wait([weak = weak_from_this()](error_code ec) {
+      if (ec) return;
+      if (auto self = weak.lock()) self->drop();
+    });
+  }
+  void disarm_write_deadline() { write_timer.cancel(); }
+
   Stream ws;
+  asio::steady_timer write_timer;
+  std::shared_ptr<ConnectionCaps> caps;
+  std::string address;
+  std::chrono::milliseconds write_deadline;
   bool upgraded = false;
   bool closing = false;
+  bool dropped = false;
 };
 
 // Every open connection, so that shutdown can end them and wait for them.
@@ -146,9 +181,12 @@ void ignore_outcome(std::exception_ptr) {}
 // Sends every text published on the room's channel to one peer, one write at
 // a time, until the subscription ends (cancelled, channel closed, or fell too
 // far behind) or a send fails. Runs only on its connection's I/O thread; the
-// shared text is written as it is, never copied per peer.
+// shared text is written as it is, never copied per peer. Notices meant for
+// this peer alone go first.
 class Forwarder : public std::enable_shared_from_this<Forwarder> {
  public:
+  static constexpr std::size_t kMaxDirect = 4;
+
   Forwarder(std::shared_ptr<Connection> connection, const asio::any_io_executor& executor)
       : connection_(std::move(connection)), done_(executor, asio::steady_timer::time_point::max()) {}
 
@@ -158,33 +196,63 @@ class Forwarder : public std::enable_shared_from_this<Forwarder> {
   // is dropped at once, even while a write to it is stuck.
   void pump() {
     if (finished_) return;
-    if (subscription_->lagged()) {
+    if (subscription_->lagged() || connection_->closing) {
       finish();
       return;
     }
     if (writing_) return;
     SharedText text;
-    switch (subscription_->try_next(text)) {
-      case Subscription::Next::Ended:
-        finish();
-        return;
-      case Subscription::Next::Empty:
-        return;  // woken again by the channel
-      case Subscription::Next::Text:
-        break;
+    if (!direct_.empty()) {
+      text = std::move(direct_.front());
+      direct_.pop_front();
+    } else {
+      switch (subscription_->try_next(text)) {
+        case Subscription::Next::Ended:
+          finish();
+          return;
+        case Subscription::Next::Empty:
+          return;  // woken again by the channel
+        case Subscription::Next::Text:
+          break;
+      }
     }
     writing_ = true;
     in_flight_ = std::move(text);
+    connection_->arm_write_deadline();
     connection_->ws.async_write(asio::buffer(*in_flight_),
                                 with_handler_memory(write_memory_, [self = shared_from_this()](error_code ec, std::size_t) {
+                                  self->connection_->disarm_write_deadline();
                                   self->writing_ = false;
+                                  const bool last = self->close_after_ && self->in_flight_ == self->close_after_;
                                   self->in_flight_.reset();
                                   if (ec) {
                                     self->finish();
                                     return;
                                   }
+                                  if (last) {
+                                    self->end_for_revocation();
+                                    return;
+                                  }
                                   self->pump();
                                 }));
+  }
+
+  // A notice for this peer only; dropped when several are already waiting.
+  void send_direct(SharedText text) {
+    if (finished_ || direct_.size() >= kMaxDirect) return;
+    direct_.push_back(std::move(text));
+    pump();
+  }
+
+  // The device was revoked: pass on `notice`, then close the session. When
+  // the notice has already gone out (or never will), close at once.
+  void close_after(SharedText notice) {
+    if (finished_) return;
+    if (in_flight_ == notice || subscription_->holds(notice)) {
+      close_after_ = std::move(notice);
+      return;
+    }
+    end_for_revocation();
   }
 
   // Ends forwarding: the reader stops it by cancelling the subscription.
@@ -201,6 +269,11 @@ class Forwarder : public std::enable_shared_from_this<Forwarder> {
   }
 
  private:
+  void end_for_revocation() {
+    finish();
+    connection_->close_with(websocket::close_code::policy_error);
+  }
+
   void finish() {
     if (finished_) return;
     finished_ = true;
@@ -214,6 +287,8 @@ class Forwarder : public std::enable_shared_from_this<Forwarder> {
   std::shared_ptr<Subscription> subscription_;
   asio::steady_timer done_;
   SharedText in_flight_;
+  SharedText close_after_;
+  std::deque<SharedText> direct_;
   HandlerMemory write_memory_;
   bool writing_ = false;
   bool finished_ = false;
@@ -265,15 +340,18 @@ class WakeBatch : public std::enable_shared_from_this<WakeBatch> {
 };
 
 awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::shared_ptr<RoomState> room,
-                                   std::shared_ptr<WakeBatch> wakes, SocketAdmission admission) {
+                                   std::shared_ptr<WakeBatch> wakes, SocketAdmission admission, std::uint64_t session_id) {
   Stream& ws = connection->ws;
   ws.text(true);
   error_code ec;
 
   // Late joiners first get the pending requests and messages, oldest first.
-  for (const std::string& entry : room->replay_buffer.snapshot()) {
-    co_await ws.async_write(asio::buffer(entry), asio::redirect_error(use_awaitable, ec));
-    if (ec) co_return;
+  // The texts are the room's own, shared; each write has a deadline.
+  for (const SharedText& entry : room->replay_buffer.snapshot()) {
+    connection->arm_write_deadline();
+    co_await ws.async_write(asio::buffer(*entry), asio::redirect_error(use_awaitable, ec));
+    connection->disarm_write_deadline();
+    if (ec || connection->dropped) co_return;
   }
 
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
@@ -282,27 +360,38 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::
   forwarder->attach(room->events.subscribe([wakes, weak_forwarder] { wakes->schedule(weak_forwarder); }));
   forwarder->pump();
 
+  FrameSession session(*room, std::move(admission.token), std::move(admission.role), session_id);
+  session.close_for_revocation = [executor, weak_forwarder](SharedText notice) {
+    asio::post(executor, [weak_forwarder, notice = std::move(notice)]() mutable {
+      if (auto alive = weak_forwarder.lock()) alive->close_after(std::move(notice));
+    });
+  };
+
   beast::flat_buffer buffer;
-  bool revoked = false;
+  std::optional<websocket::close_code> close_code;
   for (;;) {
     co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     const std::string_view text(static_cast<const char*>(buffer.data().data()), buffer.size());
-    const FrameVerdict verdict = process_frame(*room, admission.token, admission.role, text, ws.got_text());
+    const FrameVerdict verdict = process_frame(*room, session, text, ws.got_text());
+    const std::size_t size = buffer.size();
     buffer.consume(buffer.size());
     if (buffer.capacity() > kKeptReadBuffer) buffer.shrink_to_fit();
-    if (verdict == FrameVerdict::SenderRevoked) {
-      revoked = true;
+    if (verdict == FrameVerdict::TooLarge) {
+      forwarder->send_direct(std::make_shared<const std::string>(too_large_notice(*room, size)));
+    } else if (verdict == FrameVerdict::SenderRevoked || verdict == FrameVerdict::Flooding) {
+      close_code = websocket::close_code::policy_error;
       break;
     }
   }
 
+  end_frame_session(*room, session);
   forwarder->cancel();
   if (!connection->closing) {
-    connection->closing = true;
-    if (revoked) {
-      co_await ws.async_close(websocket::close_code::policy_error, asio::redirect_error(use_awaitable, ec));
+    if (close_code) {
+      connection->close_with(*close_code);
     } else {
+      connection->closing = true;
       beast::get_lowest_layer(ws).close();
     }
   }
@@ -321,7 +410,8 @@ http::response<http::string_body> to_response(const HttpAnswer& answer, unsigned
 }
 
 awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::shared_ptr<RoomState> room,
-                                 std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<WakeBatch> wakes) {
+                                 std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<WakeBatch> wakes,
+                                 std::uint64_t session_id) {
   const asio::any_io_executor executor = connection->ws.get_executor();
   std::weak_ptr<Connection> weak = connection;
   Registration registration(registry, [executor, weak] {
@@ -343,7 +433,7 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::sh
     const auto& request = parser.get();
     RouteOutcome outcome = route_request(*room, std::string_view(request.method_string().data(), request.method_string().size()),
                                          std::string_view(request.target().data(), request.target().size()),
-                                         websocket::is_upgrade(request));
+                                         websocket::is_upgrade(request), connection->address);
     if (const auto* answer = std::get_if<HttpAnswer>(&outcome)) {
       auto response = to_response(*answer, request.version(), request.keep_alive() && answer->status < 400);
       co_await http::async_write(stream, response, asio::redirect_error(use_awaitable, ec));
@@ -360,10 +450,40 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::sh
     co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     connection->upgraded = true;
-    co_await run_socket_session(connection, room, std::move(wakes), std::get<SocketAdmission>(std::move(outcome)));
+    co_await run_socket_session(connection, room, std::move(wakes), std::get<SocketAdmission>(std::move(outcome)),
+                                session_id);
     co_return;
   }
   connection->drop();
+}
+
+// Answers a connection over the caps with a short 503 and closes it. The
+// request is read first (briefly), so the answer is not lost to a reset.
+awaitable<void> refuse_connection(tcp::socket socket, std::shared_ptr<std::atomic<std::size_t>> in_flight) {
+  struct Release {
+    std::shared_ptr<std::atomic<std::size_t>> count;
+    ~Release() { --*count; }
+  } release{in_flight};
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  error_code ec;
+  http::request_parser<http::empty_body> parser;
+  parser.header_limit(8 * 1024);
+  stream.expires_after(kRefusalTimeout);
+  co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+  if (!ec) {
+    http::response<http::string_body> response{http::status::service_unavailable, parser.get().version()};
+    response.set(http::field::server, "Tavrelin");
+    response.set(http::field::content_type, "text/plain; charset=utf-8");
+    response.set(http::field::retry_after, "5");
+    response.body() = "The Tavrelin room is full. Try again in a moment.";
+    response.keep_alive(false);
+    response.prepare_payload();
+    stream.expires_after(kRefusalTimeout);
+    co_await http::async_write(stream, response, asio::redirect_error(use_awaitable, ec));
+  }
+  stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+  stream.close();
 }
 
 }  // namespace
@@ -379,8 +499,10 @@ struct Lane {
 };
 
 struct RoomServer::Impl {
-  explicit Impl(unsigned thread_count)
-      : registry(std::make_shared<ConnectionRegistry>()),
+  Impl(unsigned thread_count, const RoomLimits& limits_, std::size_t total_cap)
+      : limits(limits_),
+        caps(std::make_shared<ConnectionCaps>(total_cap, limits_.max_connections_per_address)),
+        registry(std::make_shared<ConnectionRegistry>()),
         lanes(make_lanes(thread_count)),
         acceptor(lanes.front()->io) {}
 
@@ -394,6 +516,7 @@ struct RoomServer::Impl {
     error_code ec;
     asio::steady_timer pause(acceptor.get_executor());
     std::size_t next_lane = 0;
+    std::uint64_t next_session = 1;
     for (;;) {
       Lane& lane = *lanes[next_lane];
       tcp::socket socket = co_await acceptor.async_accept(lane.io, asio::redirect_error(use_awaitable, ec));
@@ -405,13 +528,28 @@ struct RoomServer::Impl {
         continue;
       }
       next_lane = (next_lane + 1) % lanes.size();
+      const auto remote = socket.remote_endpoint(ec);
+      if (ec) continue;  // already gone
+      std::string address = remote.address().to_string();
+      if (caps->admit(address) != ConnectionCaps::Admission::Admitted) {
+        if (refusals->load() < limits.max_refusals_in_flight) {
+          ++*refusals;
+          const auto executor = socket.get_executor();
+          asio::co_spawn(executor, refuse_connection(std::move(socket), refusals), ignore_outcome);
+        }
+        continue;  // otherwise the socket closes here
+      }
       socket.set_option(tcp::no_delay(true), ec);
-      auto connection = std::make_shared<Connection>(std::move(socket));
+      auto connection = std::make_shared<Connection>(std::move(socket), caps, std::move(address), limits.write_deadline);
       const auto executor = connection->ws.get_executor();
-      asio::co_spawn(executor, serve_connection(std::move(connection), room, registry, lane.wakes), ignore_outcome);
+      asio::co_spawn(executor, serve_connection(std::move(connection), room, registry, lane.wakes, next_session++),
+                     ignore_outcome);
     }
   }
 
+  const RoomLimits limits;
+  std::shared_ptr<ConnectionCaps> caps;
+  std::shared_ptr<std::atomic<std::size_t>> refusals = std::make_shared<std::atomic<std::size_t>>(0);
   std::shared_ptr<ConnectionRegistry> registry;
   std::vector<std::unique_ptr<Lane>> lanes;
   tcp::acceptor acceptor;  // on the first lane
@@ -433,9 +571,17 @@ awaitable<void> run_accept_loop(RoomServer::Impl* impl, std::shared_ptr<Connecti
 }
 }  // namespace
 
-std::variant<std::unique_ptr<RoomServer>, std::string> RoomServer::listen() {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
-  auto impl = std::make_unique<Impl>(threads);
+unsigned RoomServer::io_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
+
+std::variant<std::unique_ptr<RoomServer>, std::string> RoomServer::listen(const RoomLimits& limits) {
+  // The caps must fit the descriptors the process may open, with some kept
+  // for everything else it does.
+  std::size_t total_cap = limits.max_connections_total;
+  if (const std::size_t descriptors = raise_descriptor_limit(); descriptors > 0) {
+    const std::size_t usable = descriptors > limits.reserved_descriptors ? descriptors - limits.reserved_descriptors : 1;
+    total_cap = std::min(total_cap, usable);
+  }
+  auto impl = std::make_unique<Impl>(io_threads(), limits, total_cap);
   error_code ec;
   const tcp::endpoint wildcard(asio::ip::address_v4::any(), 0);
   impl->acceptor.open(wildcard.protocol(), ec);
@@ -513,6 +659,8 @@ void RoomServer::shutdown() {
   error_code ignored;
   impl_->acceptor.close(ignored);
 }
+
+std::size_t RoomServer::connection_cap() const { return impl_->caps->total_cap(); }
 
 std::size_t RoomServer::open_connections() const {
   // The accept loop's own entry is not a connection.

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "room_limits.h"
 #include "room_state.h"
 
 namespace tavrelin::collaboration {
@@ -16,7 +17,9 @@ class RoomServer {
  public:
   // Binds 0.0.0.0 on a port the system picks. On failure answers the error
   // sentence for the operator.
-  static std::variant<std::unique_ptr<RoomServer>, std::string> listen();
+  static std::variant<std::unique_ptr<RoomServer>, std::string> listen(const RoomLimits& limits = {});
+  // One I/O thread per core.
+  static unsigned io_threads();
 
   ~RoomServer();
   RoomServer(const RoomServer&) = delete;
@@ -32,6 +35,9 @@ class RoomServer {
   // sessions get a "going away" close), wait briefly for them, join the
   // threads. Safe to call more than once.
   void shutdown();
+  // The total connection cap in force (the configured one, lowered to fit
+  // the descriptor limit).
+  std::size_t connection_cap() const;
   // Connections (HTTP or WebSocket) currently open.
   std::size_t open_connections() const;
 

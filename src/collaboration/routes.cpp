@@ -39,7 +39,8 @@ HttpAnswer join_page(const RoomState& room, const std::string& token) {
   return answer;
 }
 
-RouteOutcome websocket(const RoomState& room, const std::string& token, std::string_view query, bool is_upgrade) {
+RouteOutcome websocket(RoomState& room, const std::string& token, std::string_view query, bool is_upgrade,
+                       const std::string& client_address) {
   const auto pin = query_value(query, "pin");
   if (!pin) return plain(400, "Bad Request");
   if (!is_upgrade) {
@@ -48,9 +49,22 @@ RouteOutcome websocket(const RoomState& room, const std::string& token, std::str
     return answer;
   }
   if (room.expired()) return HttpAnswer{410, {}, {}, {}};
-  if (!secrets_equal(*pin, room.pin)) return HttpAnswer{401, {}, {}, {}};
   const auto role = room.role_of(token);
+  // Wrong codes on unknown links are counted together.
+  const std::string link = role.value_or(std::string());
+  const auto now = room.clock->now();
+  std::chrono::seconds retry_after{};
+  if (!room.pin_attempts.may_try(client_address, link, now, &retry_after)) {
+    HttpAnswer answer{429, {}, {}, {}};
+    answer.headers = {{"Retry-After", std::to_string(retry_after.count())}};
+    return answer;
+  }
+  if (!secrets_equal(*pin, room.pin)) {
+    room.pin_attempts.failed(client_address, link, now);
+    return HttpAnswer{401, {}, {}, {}};
+  }
   if (!role) return HttpAnswer{401, {}, {}, {}};
+  room.pin_attempts.succeeded(client_address);
   return SocketAdmission{token, *role};
 }
 
@@ -106,7 +120,8 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
   return std::nullopt;
 }
 
-RouteOutcome route_request(const RoomState& room, std::string_view method, std::string_view target, bool is_upgrade) {
+RouteOutcome route_request(RoomState& room, std::string_view method, std::string_view target, bool is_upgrade,
+                           const std::string& client_address) {
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
   const std::string_view query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
@@ -122,7 +137,7 @@ RouteOutcome route_request(const RoomState& room, std::string_view method, std::
   }
   if (is_health) return health();
   if (join_token) return join_page(room, *join_token);
-  return websocket(room, *socket_token, query, is_upgrade);
+  return websocket(room, *socket_token, query, is_upgrade, client_address);
 }
 
 }  // namespace tavrelin::collaboration

@@ -3,6 +3,7 @@
 // whether it asks for a WebSocket upgrade, either a complete HTTP answer or
 // the admission of a socket session for a token and its role.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,8 +33,12 @@ inline constexpr const char* kJoinPageSecurityPolicy =
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // `method` is the request method's text ("GET"), `target` the request target
-// (path and query), `is_upgrade` whether it is a WebSocket upgrade request.
-RouteOutcome route_request(const RoomState& room, std::string_view method, std::string_view target, bool is_upgrade);
+// (path and query), `is_upgrade` whether it is a WebSocket upgrade request,
+// `client_address` the peer's address (wrong room codes are counted by it).
+// An address that tried too many wrong codes gets 429 with Retry-After
+// before its code is looked at.
+RouteOutcome route_request(RoomState& room, std::string_view method, std::string_view target, bool is_upgrade,
+                           const std::string& client_address);
 
 // Percent-decoding of one URL component; '+' becomes a space when asked.
 // Answers nothing for a malformed escape.

@@ -82,8 +82,8 @@ TEST_F(CollaborationCommandsTest, DeviceRecordsReachThePageInTheirFixedOrder) {
       collaboration::testing::envelope(room->session_id, device, collaboration::testing::bare("heartbeat"),
                                        room->clock->epoch_ms())
           .dump();
-  ASSERT_EQ(collaboration::process_frame(*room, room->token_of("pastor"), "pastor", heartbeat, true),
-            collaboration::FrameVerdict::Relayed);
+  collaboration::FrameSession session(*room, room->token_of("pastor"), "pastor", 1);
+  ASSERT_EQ(collaboration::process_frame(*room, session, heartbeat, true), collaboration::FrameVerdict::Relayed);
 
   const std::string text = replyText(dispatcher.callAndWait("list_collaboration_devices", Json::object()));
   EXPECT_EQ(text.rfind(R"([{"deviceId":")" + device + R"(","role":"pastor","lastSeenAtMs":)", 0), 0u) << text;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -45,17 +46,28 @@ struct HttpReply {
   boost::beast::http::response<boost::beast::http::string_body> raw;
 };
 
+// Connects from `from` (any 127.x.y.z address works on loopback, so one
+// machine can play several devices on the venue's network).
+inline void connect_from(boost::asio::ip::tcp::socket& socket, std::uint16_t port, const std::string& from,
+                         boost::beast::error_code& ec) {
+  const auto loopback = boost::asio::ip::make_address("127.0.0.1");
+  socket.open(boost::asio::ip::tcp::v4(), ec);
+  if (!ec) socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(from), 0), ec);
+  if (!ec) socket.connect(boost::asio::ip::tcp::endpoint(loopback, port), ec);
+}
+
 // One request on a fresh connection; status 0 when nothing answered.
 inline HttpReply http_request(std::uint16_t port, const std::string& target,
                               boost::beast::http::verb method = boost::beast::http::verb::get,
-                              const std::vector<std::pair<std::string, std::string>>& headers = {}) {
+                              const std::vector<std::pair<std::string, std::string>>& headers = {},
+                              const std::string& from = "127.0.0.1") {
   namespace beast = boost::beast;
   namespace http = beast::http;
   boost::asio::io_context io;
   beast::tcp_stream stream(io);
   HttpReply reply;
   beast::error_code ec;
-  stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port), ec);
+  connect_from(stream.socket(), port, from, ec);
   if (ec) return reply;
   http::request<http::empty_body> request{method, target, 11};
   request.set(http::field::host, "127.0.0.1");
@@ -77,12 +89,12 @@ class Peer {
   using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 
   // Opens `target` (path and query); `status` is 101 when the room accepted.
-  static std::unique_ptr<Peer> open(std::uint16_t port, const std::string& target, unsigned* status = nullptr) {
+  static std::unique_ptr<Peer> open(std::uint16_t port, const std::string& target, unsigned* status = nullptr,
+                                    const std::string& from = "127.0.0.1") {
     namespace beast = boost::beast;
     auto peer = std::unique_ptr<Peer>(new Peer());
     beast::error_code ec;
-    beast::get_lowest_layer(peer->ws_).socket().connect(
-        boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port), ec);
+    connect_from(beast::get_lowest_layer(peer->ws_).socket(), port, from, ec);
     if (status) *status = 0;
     if (ec) return nullptr;
     beast::websocket::response_type response;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <functional>
 
 #include "collaboration/identifiers.h"
@@ -143,9 +145,8 @@ std::vector<Case> cases() {
       {"adjustment -3600000", "pastor", [=] { return tr(-3600000); }, true},
       {"adjustment 3600001", "pastor", [=] { return tr(3600001); }, false},
       {"adjustment -3600001", "pastor", [=] { return tr(-3600001); }, false},
-      {"adjustment fractional is not range-checked", "pastor",
-       [=] { return with(tr(), P("/payload/request/adjustmentMs"), 9e9); }, true},
-      {"adjustment missing", "pastor", [=] { return without(tr(), "/payload/request", "adjustmentMs"); }, true},
+      {"adjustment missing", "pastor", [=] { return without(tr(), "/payload/request", "adjustmentMs"); }, false},
+      {"adjustment text", "pastor", [=] { return with(tr(), P("/payload/request/adjustmentMs"), "300000"); }, false},
       {"request other session", "pastor", [=] { return with(tr(), P("/payload/request/sessionId"), "x"); }, false},
       {"request not pending", "pastor", [=] { return with(tr(), P("/payload/request/status"), "approved"); }, false},
       {"requester other device", "pastor",
@@ -222,6 +223,38 @@ TEST(ValidateClientMessage, AppliesEveryRuleInTurn) {
   }
 }
 
+// How the number is spelt on the wire matters: the reader turns some
+// spellings into floating point and some into integers.
+TEST(ValidateClientMessage, AdjustmentMustBeAWholeNumberWithinAnHour) {
+  struct Row {
+    const char* written;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"300000", true},         {"-300000", true},          {"0", true},
+      {"3600000.0", true},      {"3.6e6", true},            {"-3600000.0", true},
+      {"3600001.0", false},     {"1e7", false},             {"1e308", false},
+      {"-1e308", false},        {"99999999999999999999", false}, {"-99999999999999999999", false},
+      {"300000.5", false},      {"0.1", false},             {"18446744073709551615", false},
+  };
+  for (const Row& row : rows) {
+    std::string text = valid(timing_request(kSession, device(), "pastor", 123456789)).dump();
+    text.replace(text.find("123456789"), 9, row.written);
+    const json message = json::parse(text);
+    ReplayGuard guard;
+    EXPECT_EQ(validate_client_message("pastor", message, context(), guard), row.accepted) << row.written;
+  }
+}
+
+TEST(ValidateClientMessage, NestingDeeperThanTheLimitIsRefusedUnparsed) {
+  EXPECT_TRUE(nesting_within(R"({"a":[{"b":[1]}]})", 4));
+  EXPECT_FALSE(nesting_within(R"({"a":[{"b":[1]}]})", 3));
+  // Brackets inside strings, escaped quotes included, are text.
+  EXPECT_TRUE(nesting_within(R"({"a":"[[[[\"[[[["})", 1));
+  EXPECT_FALSE(nesting_within(std::string(16249, '[') + std::string(16249, ']'), 16));
+  EXPECT_TRUE(nesting_within(std::string(16, '[') + std::string(16, ']'), 16));
+}
+
 TEST(ValidateClientMessage, TheSameMessageIsAcceptedOnce) {
   ReplayGuard guard;
   const json message = as_received(valid(bare("heartbeat")));
@@ -233,6 +266,32 @@ TEST(ValidateClientMessage, TheSameMessageIsAcceptedOnce) {
   EXPECT_FALSE(validate_client_message("observer", as_received(other), context(), guard));
   other["sentAtMs"] = kNow;
   EXPECT_TRUE(validate_client_message("observer", as_received(other), context(), guard));
+}
+
+TEST(ValidateClientMessage, EverySpellingOfAnIdIsTheSameMessage) {
+  ReplayGuard guard;
+  json message = valid(bare("heartbeat"));
+  const std::string id = message["messageId"];
+  std::string upper = id, simple;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : id)
+    if (c != '-') simple.push_back(c);
+  EXPECT_TRUE(validate_client_message("observer", as_received(message), context(), guard));
+  for (const std::string& respelt : {upper, "{" + id + "}", "{" + upper + "}", simple, "urn:uuid:" + id, "URN:UUID:" + upper}) {
+    message["messageId"] = respelt;
+    EXPECT_FALSE(validate_client_message("observer", as_received(message), context(), guard)) << respelt;
+  }
+}
+
+TEST(CanonicalUuid, OneFormForEverySpelling) {
+  const std::string id = "0f8e2b7a-3c4d-4e5f-8a9b-0c1d2e3f4a5b";
+  for (const std::string& spelling :
+       {id, std::string("0F8E2B7A-3C4D-4E5F-8A9B-0C1D2E3F4A5B"), std::string("{0f8e2b7a-3c4d-4e5f-8a9b-0c1d2e3f4a5b}"),
+        std::string("0f8e2b7a3c4d4e5f8a9b0c1d2e3f4a5b"), std::string("urn:uuid:0F8E2B7A-3c4d-4e5f-8a9b-0c1d2e3f4a5b")})
+    EXPECT_EQ(canonical_uuid(spelling), id) << spelling;
+  for (const char* not_an_id : {"", "abc", "{0f8e2b7a3c4d4e5f8a9b0c1d2e3f4a5b}", "urn:uuid:0f8e2b7a3c4d4e5f8a9b0c1d2e3f4a5b",
+                                "0f8e2b7a-3c4d-4e5f-8a9b-0c1d2e3f4a5g"})
+    EXPECT_FALSE(canonical_uuid(not_an_id)) << not_an_id;
 }
 
 TEST(ReplayGuard, ForgetsEverythingPastItsCapacity) {

@@ -5,9 +5,7 @@
 
 #include <thread>
 
-#include "collaboration/collaboration_host.h"
-#include "envelopes.h"
-#include "loopback_client.h"
+#include "room_test_fixture.h"
 
 namespace tavrelin::collaboration {
 namespace {
@@ -16,76 +14,6 @@ using namespace testing;
 using nlohmann::json;
 namespace http = boost::beast::http;
 
-// Polls a condition that the server reaches on its own threads.
-template <typename Condition>
-bool eventually(Condition&& condition, std::chrono::milliseconds limit = kWait) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
-
-class RoomTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const HostAnswer answer = host.start_room();
-    ASSERT_TRUE(answer.ok) << answer.error;
-    descriptor = answer.value;
-    port = descriptor["port"].get<std::uint16_t>();
-    state = host.room_state();
-    ASSERT_TRUE(state);
-  }
-
-  std::string socket_target(const std::string& role, const std::string& pin) const {
-    return "/ws/" + state->token_of(role) + "?pin=" + pin;
-  }
-
-  // Opens a session and waits until the room relays to it: the upgrade
-  // completes before the session subscribes to the room's messages.
-  std::unique_ptr<Peer> join(const std::string& role) {
-    const std::size_t listening = state->events.subscriber_count();
-    unsigned status = 0;
-    auto peer = Peer::open(port, socket_target(role, state->pin), &status);
-    EXPECT_EQ(status, 101u) << role;
-    EXPECT_TRUE(eventually([&] { return state->events.subscriber_count() > listening; })) << role;
-    return peer;
-  }
-
-  // An envelope from `device` stamped with the room's clock.
-  std::string message(const std::string& device, json payload) const {
-    return envelope(state->session_id, device, std::move(payload), clock->epoch_ms()).dump();
-  }
-
-  // Sends and expects the sender's own copy to be the very next text, which
-  // also shows that nothing sent before it was relayed.
-  void send_and_echo(Peer& peer, const std::string& text) {
-    ASSERT_TRUE(peer.send(text));
-    EXPECT_EQ(peer.receive(), text);
-  }
-
-  // Sends and reads until the sender's own copy comes back, so the room has
-  // finished with it.
-  static void send_and_await(Peer& peer, const std::string& text) {
-    ASSERT_TRUE(peer.send(text));
-    ASSERT_TRUE(receive_until(peer, text));
-  }
-
-  static bool receive_until(Peer& peer, const std::string& text) {
-    while (auto got = peer.receive())
-      if (*got == text) return true;
-    return false;
-  }
-
-  std::shared_ptr<ShiftableClock> clock = std::make_shared<ShiftableClock>();
-  CollaborationHost host{clock};
-  nlohmann::ordered_json descriptor;
-  std::uint16_t port = 0;
-  std::shared_ptr<RoomState> state;
-  const std::string pastor_device = fresh_uuid();
-  const std::string media_device = fresh_uuid();
-};
 
 TEST_F(RoomTest, DescriptorNamesTheRoomInItsFixedOrder) {
   std::vector<std::string> keys;
@@ -243,7 +171,8 @@ TEST_F(RoomTest, ABurstReachesEverySessionInOrderWhateverThreadServesIt) {
     ASSERT_TRUE(observers.back());
   }
   std::vector<std::string> burst;
-  for (int i = 0; i < 25; ++i) {
+  // As much as one connection may send at once.
+  for (int i = 0; i < 20; ++i) {
     json payload = bare("snapshot");
     payload["snapshot"] = {{"roomName", "Room " + std::to_string(i)}};
     burst.push_back(message(media_device, payload));
@@ -270,10 +199,11 @@ TEST_F(RoomTest, BadFramesAreIgnoredAndTheSessionStaysOpen) {
   EXPECT_TRUE(state->replay_buffer.snapshot().empty());
 }
 
-TEST_F(RoomTest, OversizedFramesAreIgnoredBeforeTheRateLimit) {
+TEST_F(RoomTest, OversizedFramesAreRefusedWithANoticeToTheSenderOnly) {
   auto media = join("media");
+  auto second_console = join("media");
   auto observer = join("observer");
-  ASSERT_TRUE(media && observer);
+  ASSERT_TRUE(media && second_console && observer);
   // A snapshot padded to exactly 32,768 bytes passes; one byte more does not.
   const auto padded_snapshot = [&](std::size_t size) {
     json payload = bare("snapshot");
@@ -285,14 +215,30 @@ TEST_F(RoomTest, OversizedFramesAreIgnoredBeforeTheRateLimit) {
     return text;
   };
   ASSERT_TRUE(media->send(padded_snapshot(32769)));
+  // The sender alone is told, in an envelope the consoles understand.
+  const auto notice = media->receive();
+  ASSERT_TRUE(notice);
+  const json parsed = json::parse(*notice);
+  EXPECT_EQ(parsed["morvanta"], "collaboration");
+  EXPECT_EQ(parsed["protocolVersion"], 1);
+  EXPECT_EQ(parsed["sessionId"], state->session_id);
+  EXPECT_TRUE(parses_as_uuid(parsed["messageId"].get<std::string>()));
+  EXPECT_TRUE(parses_as_uuid(parsed["senderDeviceId"].get<std::string>()));
+  EXPECT_EQ(parsed["payload"]["type"], "error");
+  EXPECT_EQ(parsed["payload"]["code"], "message-too-large");
+  EXPECT_EQ(parsed["payload"]["sizeBytes"], 32769);
   send_and_echo(*media, padded_snapshot(32768));
 
-  // The oversized frame used none of the 30 frames of this link's window.
-  for (int i = 1; i < 30; ++i) send_and_echo(*media, message(media_device, bare("heartbeat")));
+  // The oversized frame used none of the 30 frames of this link's window:
+  // with the one above, the two consoles send 30 frames between them.
+  for (int i = 1; i < 15; ++i) send_and_await(*media, message(media_device, bare("heartbeat")));
+  const std::string other_device = fresh_uuid();
+  for (int i = 0; i < 15; ++i) send_and_await(*second_console, message(other_device, bare("heartbeat")));
   ASSERT_TRUE(media->send(message(media_device, bare("heartbeat"))));  // the 31st in ten seconds
   // The room reads the close after the 31st frame, so once the close is
   // answered the 31st has been dealt with.
   media->close();
+  second_console->close();
   ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() == 1; }));
 
   clock->advance(std::chrono::milliseconds(10001));
@@ -353,7 +299,7 @@ TEST_F(RoomTest, TheReplayBufferKeepsTheNewestFifty) {
   ASSERT_TRUE(pastor);
   std::vector<std::string> sent;
   for (int i = 0; i < 51; ++i) {
-    if (i == 30) clock->advance(std::chrono::seconds(11));  // stay within the link's rate
+    if (i % 20 == 19) clock->advance(std::chrono::seconds(11));  // stay within the link's and the socket's rate
     sent.push_back(
         message(pastor_device, team_message(state->session_id, pastor_device, "pastor", "Line " + std::to_string(i))));
     send_and_echo(*pastor, sent.back());
@@ -383,7 +329,9 @@ TEST_F(RoomTest, DevicesAreRecordedFromAcceptedMessagesOnly) {
   for (const auto& item : listed.value[0].items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"deviceId", "role", "lastSeenAtMs"}));
 
-  // The same device on another link takes that link's role.
+  // The same device, moved to another link, takes that link's role.
+  pastor->close();
+  ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() == 0; }));
   auto protocol = join("protocol");
   ASSERT_TRUE(protocol);
   send_and_echo(*protocol, message(pastor_device, bare("heartbeat")));
@@ -405,20 +353,22 @@ TEST_F(RoomTest, ARevokedDeviceIsAnnouncedForgottenAndCutOff) {
   EXPECT_EQ(observer->receive(), control);
   EXPECT_EQ(host.list_devices().value, nlohmann::ordered_json::array());
 
-  const std::size_t buffered = state->replay_buffer.snapshot().size();
-  ASSERT_TRUE(pastor->send(message(pastor_device, team_message(state->session_id, pastor_device, "pastor", "Still here?"))));
+  // The revoked device's session ends without it saying another word.
   EXPECT_TRUE(pastor->wait_for_end());
-  EXPECT_EQ(state->replay_buffer.snapshot().size(), buffered);
+  EXPECT_EQ(pastor->close_reason().code, boost::beast::websocket::close_code::policy_error);
   EXPECT_EQ(host.list_devices().value.size(), 0u);
   const std::string marker = message(fresh_uuid(), bare("heartbeat"));
   ASSERT_TRUE(protocol->send(marker));
   EXPECT_EQ(observer->receive(), marker);
 
   // The revocation holds for every link of the room.
+  const std::size_t buffered = state->replay_buffer.snapshot().size();
   auto again = join("protocol");
   ASSERT_TRUE(again);
-  ASSERT_TRUE(again->send(message(pastor_device, bare("heartbeat"))));
+  ASSERT_TRUE(again->send(message(pastor_device, team_message(state->session_id, pastor_device, "protocol", "Back?"))));
   EXPECT_TRUE(again->wait_for_end());
+  EXPECT_EQ(state->replay_buffer.snapshot().size(), buffered);
+  for (const auto& record : host.list_devices().value) EXPECT_NE(record["deviceId"], pastor_device);
 }
 
 TEST_F(RoomTest, RevocationChecksTheIdAndTheRoom) {
@@ -440,7 +390,7 @@ TEST_F(RoomTest, APeerThatFallsTooFarBehindIsCutOff) {
   payload["snapshot"] = {{"roomName", std::string(30000, 'x')}};
   int sent = 0;
   for (; sent < 2000 && state->events.subscriber_count() == 2; ++sent) {
-    if (sent % 30 == 29) clock->advance(std::chrono::milliseconds(10001));
+    if (sent % 20 == 19) clock->advance(std::chrono::milliseconds(10001));
     send_and_echo(*media, message(media_device, payload));
   }
   EXPECT_EQ(state->events.subscriber_count(), 1u) << sent;

@@ -253,6 +253,12 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
       'The join screen appears when the page has no room code for this room: for example when the link was opened in a new browser tab, when the room was ended and started again (a new room has new links and a new code), or when the code was not accepted or this computer could not be reached on the same network. Enter the six-digit code shown in Collaboration again, or share the current links. A device whose access was revoked shows "Access revoked".',
   },
   {
+    id: 'phone-code-refused',
+    question: 'Why is a phone refused although the code is now right?',
+    answer:
+      'To stop guessing, the room makes a phone wait after five wrong codes; each further wrong code doubles the wait, up to a minute, and after twenty wrong codes that network address is refused for 15 minutes. Phones that typed the right code first time are never held up. Phones that share one Wi-Fi address (some guest networks) share the count, so ask people to check the code before they try again. While the room is full (over 500 connections from one address, or over 2,000 in total) new phones are turned away until others leave. A phone that sends far more than any person could, or a message over 32 KB, is disconnected or refused; reloading the page joins again.',
+  },
+  {
     id: 'before-event',
     question: 'What should I do before an event?',
     answer:

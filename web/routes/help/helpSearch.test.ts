@@ -23,7 +23,8 @@ describe('help search', () => {
       'Settings — Back up or move Tavrelin data',
       'Settings — Check for and install an update',
     ]);
-    expect(HELP_QUESTIONS).toHaveLength(16);
+    const ids = HELP_QUESTIONS.map((q) => q.id);
+    expect(new Set(ids).size).toBe(ids.length);
   });
 
   it('matches areas, steps and answers case-insensitively after trimming', () => {
