@@ -4,9 +4,10 @@
 // the stored list is read again, so a change made elsewhere since this
 // window last looked is built upon rather than overwritten.
 
-import { createStore, useStore } from '../createStore';
+import { useStore } from '../createStore';
+import { createEditedList } from '../editedList';
 import { localDate, localTime } from '../../formats/programmeTime';
-import { parseList, readRaw, STORAGE_KEYS, WINDOW_EVENTS, writeRaw } from '../storage';
+import { STORAGE_KEYS, WINDOW_EVENTS } from '../storage';
 import { insertAfter, moveInList, removeFromList, renumber, replaceInList } from './itemList';
 import { isProgrammeEditable, isProgrammeVisible } from './programmeAccess';
 import {
@@ -26,46 +27,11 @@ import {
   type ProgrammeStatus,
 } from './programmeModel';
 
-const KEY = STORAGE_KEYS.programmes;
+const list = createEditedList<Programme>(STORAGE_KEYS.programmes, normaliseProgrammeList);
 
-/** The stored text this window last read or wrote; a different stored text means another window changed it. */
-let lastRaw: string | null = null;
-
-function readStored(): Programme[] {
-  const raw = readRaw(KEY);
-  lastRaw = raw;
-  return normaliseProgrammeList(parseList(raw));
-}
-
-export const programmeStore = createStore<readonly Programme[]>({
-  load: readStored,
-  start: (store) => {
-    if (typeof window === 'undefined') return;
-    window.addEventListener('storage', (event) => {
-      if (event.key !== KEY && event.key !== null) return;
-      store.set(readStored());
-    });
-  },
-});
-
-/** The list to change: the stored one when another window wrote since this one last looked. */
-function currentList(): readonly Programme[] {
-  const held = programmeStore.getSnapshot();
-  const raw = readRaw(KEY);
-  if (raw === null || raw === lastRaw) return held;
-  return readStored();
-}
-
-function save(next: readonly Programme[]): void {
-  let text: string | null = null;
-  try {
-    text = JSON.stringify(next);
-  } catch {
-    text = null;
-  }
-  if (text !== null && writeRaw(KEY, text)) lastRaw = text;
-  programmeStore.set(next);
-}
+export const programmeStore = list.store;
+const currentList = list.current;
+const save = list.save;
 
 /**
  * Applies `change` to one programme behind the edit guard; answers the new
@@ -73,17 +39,17 @@ function save(next: readonly Programme[]): void {
  * change did nothing.
  */
 function changeProgramme(id: string, change: (programme: Programme) => Programme | null, now = Date.now()): Programme | null {
-  const list = currentList();
-  const index = list.findIndex((p) => p.id === id);
+  const all = currentList();
+  const index = all.findIndex((p) => p.id === id);
   if (index < 0) return null;
-  const programme = list[index];
+  const programme = all[index];
   if (!isProgrammeEditable(programme)) return null;
   const changed = change(programme);
   if (!changed) return null;
   const next = { ...changed, id: programme.id, createdAt: programme.createdAt, updatedAt: now };
-  const list2 = list.slice();
-  list2[index] = next;
-  save(list2);
+  const nextList = all.slice();
+  nextList[index] = next;
+  save(nextList);
   return next;
 }
 
@@ -161,8 +127,7 @@ export function setStatus(id: string, status: ProgrammeStatus): Programme | null
 
 /** Announces the removal with `tavrelin:programme-removed` (detail: the programme), then removes and saves. */
 export function remove(id: string): boolean {
-  const list = currentList();
-  const programme = list.find((p) => p.id === id);
+  const programme = currentList().find((p) => p.id === id);
   if (!programme || !isProgrammeEditable(programme)) return false;
   if (typeof window !== 'undefined') {
     try {
