@@ -20,7 +20,7 @@ const CARD_WIDTH = 163.67;
 const ROW_STEP = 25;
 /** A row below this starts a continuation page. */
 const LOWEST_ROW = 86;
-/** The management note needs the last row's position above this. */
+/** The management note needs the next row position above this. */
 const NOTE_ROOM = 125;
 
 export function managementNote(report: ServiceReport): string {
@@ -103,10 +103,9 @@ export function buildBreakdownPages(report: ServiceReport, startText: string): P
     y -= ROW_STEP;
   });
 
-  // y is now one row step below the last row; the note goes 20 below that row.
-  const lastRowY = y + ROW_STEP;
-  if (lastRowY > NOTE_ROOM) {
-    const headingY = lastRowY - 20;
+  // y is where a further row would go; the note starts 20 below it.
+  if (y > NOTE_ROOM) {
+    const headingY = y - 20;
     page.text(LEFT, headingY, 'MANAGEMENT NOTE', { font: 'F2', size: 9, colour: COLOURS.dark });
     page.wrappedText(LEFT, headingY - 20, managementNote(report), CONTENT_WIDTH, { size: 9 });
   }
