@@ -46,7 +46,7 @@ export const ROUTE_TABLE: readonly RouteEntry[] = [
   { path: '/quiz-display', title: pageTitle('Quiz Display'), layout: 'display' },
   { path: '/collaboration', title: pageTitle('Collaboration'), layout: 'shell' },
   { path: '/activity', title: pageTitle('Activity'), layout: 'shell', page: () => import('../routes/activity/ActivityPage') },
-  { path: '/reports', title: pageTitle('Reports'), layout: 'shell' },
+  { path: '/reports', title: pageTitle('Reports'), layout: 'shell', page: () => import('../routes/reports/ReportsPage') },
   { path: '/help', title: pageTitle('Help & FAQ'), layout: 'shell', page: () => import('../routes/help/HelpPage') },
   { path: '/settings', title: pageTitle('Settings'), layout: 'shell', page: () => import('../routes/settings/SettingsPage') },
 ];
