@@ -19,8 +19,8 @@ export function CompletedEventRow({ report, busy, onPdf }: Props) {
   const outcome = eventOutcome(figures);
   return (
     <li className="px-4 py-3" data-report-id={report.id}>
-      <div className="flex flex-wrap items-center gap-x-6 gap-y-2">
-        <div className="min-w-[14rem] flex-1">
+      <div className="grid grid-cols-1 items-center gap-x-6 gap-y-2 md:grid-cols-[minmax(0,1fr)_7rem_9rem_auto]">
+        <div className="min-w-0">
           <p className="break-words font-semibold text-fg">{report.programmeName}</p>
           <p className="text-[13px] text-fg-muted">{eventStartText(report.actualStart)}</p>
         </div>
@@ -28,7 +28,7 @@ export function CompletedEventRow({ report, busy, onPdf }: Props) {
           <p className="text-fg-muted">Actual duration</p>
           <p className="font-semibold tabular-nums text-fg">{formatScreenDuration(figures.actualSeconds)}</p>
         </div>
-        <p className={cx('min-w-[7rem] text-sm font-semibold tabular-nums', outcome.late ? 'text-danger-text' : 'text-fg')}>
+        <p className={cx('text-sm font-semibold tabular-nums', outcome.late ? 'text-danger-text' : 'text-fg')}>
           {outcome.text}
         </p>
         <div className="flex gap-2">
