@@ -3,6 +3,7 @@ import { ROUTE_TABLE } from '../../app/routeTable';
 import { setTheme, useIsDark } from '../../stores/theme';
 import { useTimerState } from '../../stores/useTimer';
 import { buttonClasses, Button, Card, Icon, Page, type IconName } from '../../ui';
+import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
 
 /** Links only to screens that exist, so Home never leads to "Page not found". */
 const hasPage = (path: string) => ROUTE_TABLE.some((entry) => entry.path === path && !!entry.page);
@@ -18,6 +19,7 @@ export default function HomePage() {
 
   return (
     <Page>
+      <UnfinishedSessionBanner />
       <header className="mb-8 flex flex-wrap items-start justify-between gap-4">
         <div>
           <h1 className="text-3xl font-semibold tracking-tight text-fg">Tavrelin</h1>

@@ -11,10 +11,12 @@ import { GuidanceSection } from './GuidanceSection';
 import { MessagesSection } from './MessagesSection';
 import { ReportBrandingSection } from './ReportBrandingSection';
 import { TimerDefaultsSection } from './TimerDefaultsSection';
+import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
 
 export default function SettingsPage() {
   return (
     <Page width="narrow">
+      <UnfinishedSessionBanner />
       <PageHeader title="Settings" subtitle="Manage your account and preferences." />
       <div className="space-y-6">
         <ReportBrandingSection />

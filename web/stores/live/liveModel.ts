@@ -72,6 +72,12 @@ export interface ServiceReport {
   items: ServiceReportItem[];
 }
 
+/**
+ * Raised on this window after the session is stored: storage events reach
+ * only the other windows, and this window's previews must follow too.
+ */
+export const LIVE_SESSION_CHANGED_EVENT = 'tavrelin:live-session-changed';
+
 export const MAX_REPORTS = 250;
 export const MAX_REPORT_ITEMS = 500;
 export const REPORT_TEXT_LIMIT = 120;

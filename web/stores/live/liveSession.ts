@@ -21,7 +21,7 @@ import { getTimerState, timerActions } from '../timer';
 import { scheduledStart as programmeScheduledStart } from '../../formats/programmeTime';
 import { fireMacro } from '../../propresenter/client';
 import { mayLaunchProgramme } from './liveAccess';
-import { normaliseLiveSession, type LiveItem, type LiveSession } from './liveModel';
+import { LIVE_SESSION_CHANGED_EVENT, normaliseLiveSession, type LiveItem, type LiveSession } from './liveModel';
 import {
   buildSession,
   completeCurrent,
@@ -81,15 +81,21 @@ export function useActiveSession(): LiveSession | null {
 
 // ------------------------------------------------------------- writing
 
-function save(session: LiveSession | null, now: number): LiveSession | null {
-  if (session === null) {
-    removeKey(STORAGE_KEYS.liveSession);
-    store.set(null);
-    return null;
+function announce(): void {
+  if (typeof window === 'undefined') return;
+  try {
+    window.dispatchEvent(new Event(LIVE_SESSION_CHANGED_EVENT));
+  } catch (error) {
+    console.error('[Tavrelin] live session listener failed', error);
   }
-  const next = { ...session, updatedAt: now };
-  writeJson(STORAGE_KEYS.liveSession, next);
+}
+
+function save(session: LiveSession | null, now: number): LiveSession | null {
+  const next = session === null ? null : { ...session, updatedAt: now };
+  if (next === null) removeKey(STORAGE_KEYS.liveSession);
+  else writeJson(STORAGE_KEYS.liveSession, next);
   store.set(next);
+  announce();
   return next;
 }
 
