@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
 import { brandReportPdf, type ReportBranding } from './pdf/branding';
 import { writeReportPdf } from './pdf/reportPdf';
+import { makeReportPdf } from './pdf/reportPdfJob';
 import { serviceReportCsv } from './reportCsv';
 import { manyReports, serviceReport } from './reportFixtures';
 import type { ServiceReport } from '../stores/live/liveModel';
@@ -121,6 +122,20 @@ describe('service report PDF files', { timeout: 60_000 }, () => {
     // The standard fonts draw the apostrophe as a right quote, which is how pdftotext reads it.
     expect(text).toMatch(/\?mega ['’]talk['’] naive/);
     expect(renderPages(path, 'non-ascii')).toBe(4);
+  });
+
+  it('compresses the drawing commands of a file larger than the host accepts', async () => {
+    const request = { reports: [fortyItems], subtitle: 'Long period', now: NOW, locale: 'en-GB', branding: PLAIN };
+    const plain = await makeReportPdf(request);
+    const small = await makeReportPdf(request, undefined, plain.length - 1);
+    expect(small.length).toBeLessThan(plain.length / 2);
+    const path = join(dir, 'compressed.pdf');
+    writeFileSync(path, small);
+    expect(run('qpdf', ['--check', path])).toContain('No syntax or stream encoding errors');
+    expect(Buffer.from(small).subarray(-5).toString('latin1')).toBe('%%EOF');
+    const text = run('pdftotext', ['-layout', path, '-']);
+    expect(text).toContain('Session 40');
+    expect(text).toContain('Long period');
   });
 
   it('draws a logo instead of the name, and the name when the logo cannot be read', async () => {

@@ -17,18 +17,29 @@ export const INK: Rgb = [0.07, 0.1, 0.08];
 
 /** A number with at most two decimals and no exponent. */
 export function pdfNumber(value: number): string {
+  if (Number.isInteger(value)) return String(value);
   const rounded = Math.round(value * 100) / 100;
   return Object.is(rounded, -0) ? '0' : String(rounded);
 }
 
-const colourKey = (c: Rgb) => `${pdfNumber(c[0])} ${pdfNumber(c[1])} ${pdfNumber(c[2])}`;
+const colourKeys = new WeakMap<Rgb, string>();
+
+function colourKey(c: Rgb): string {
+  let key = colourKeys.get(c);
+  if (key === undefined) {
+    key = `${pdfNumber(c[0])} ${pdfNumber(c[1])} ${pdfNumber(c[2])}`;
+    colourKeys.set(c, key);
+  }
+  return key;
+}
 
 export class PdfPage {
   private readonly commands: string[] = [];
   private fill = '';
   private stroke = '';
   private lineWidth = -1;
-  private font = '';
+  private fontName: PdfFont | '' = '';
+  private fontSize = -1;
 
   private setFill(colour: Rgb): void {
     const key = colourKey(colour);
@@ -52,11 +63,17 @@ export class PdfPage {
 
   /** One line of text; the text is made safe for the standard fonts here. */
   text(x: number, y: number, text: string, style: TextStyle): void {
-    const font = `/${style.font ?? 'F1'} ${pdfNumber(style.size)} Tf`;
+    const font = style.font ?? 'F1';
     this.setFill(style.colour ?? INK);
-    const setFont = font === this.font ? '' : `${font} `;
-    this.font = font;
-    this.commands.push(`BT ${setFont}${pdfNumber(x)} ${pdfNumber(y)} Td (${escapePdfString(pdfSafeText(text))}) Tj ET`);
+    let setFont = '';
+    if (font !== this.fontName || style.size !== this.fontSize) {
+      setFont = '/' + font + ' ' + pdfNumber(style.size) + ' Tf ';
+      this.fontName = font;
+      this.fontSize = style.size;
+    }
+    this.commands.push(
+      'BT ' + setFont + pdfNumber(x) + ' ' + pdfNumber(y) + ' Td (' + escapePdfString(pdfSafeText(text)) + ') Tj ET',
+    );
   }
 
   /**

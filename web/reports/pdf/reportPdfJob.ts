@@ -19,7 +19,11 @@ export interface ReportPdfRequest {
 
 export type PdfProgress = (done: number, total: number) => void;
 
-export async function makeReportPdf(request: ReportPdfRequest, onProgress?: PdfProgress): Promise<Uint8Array> {
+export async function makeReportPdf(
+  request: ReportPdfRequest,
+  onProgress?: PdfProgress,
+  sizeLimit = HOST_PDF_LIMIT,
+): Promise<Uint8Array> {
   const pages = reportPdfPages(request.reports, {
     subtitle: request.subtitle,
     now: request.now,
@@ -28,7 +32,7 @@ export async function makeReportPdf(request: ReportPdfRequest, onProgress?: PdfP
   });
   const contents = pages.map((page) => page.content());
   let branded = await brandReportPdf(writePdf(contents), request.branding);
-  if (branded.length > HOST_PDF_LIMIT) {
+  if (branded.length > sizeLimit) {
     // Long periods: the same pages with compressed drawing commands.
     branded = await brandReportPdf(await writeCompressedPdf(contents), request.branding);
   }

@@ -7,9 +7,12 @@ const DASHES = /[\u2010-\u2015]/g;
 const SINGLE_QUOTES = /[\u2018\u2019\u201a\u201b]/g;
 const DOUBLE_QUOTES = /[\u201c\u201d\u201e\u201f]/g;
 const NOT_PRINTABLE_ASCII = /[^\x20-\x7e]/g;
+const PRINTABLE_ASCII = /^[\x20-\x7e]*$/;
+const PDF_SPECIAL = /[\\()]/;
 
 /** Printable ASCII only; applying it twice changes nothing. */
 export function pdfSafeText(text: string): string {
+  if (PRINTABLE_ASCII.test(text)) return text;
   return text
     .normalize('NFKD')
     .replace(COMBINING_MARKS, '')
@@ -21,6 +24,7 @@ export function pdfSafeText(text: string): string {
 
 /** The body of a PDF literal string "( … )" for safe text. */
 export function escapePdfString(safe: string): string {
+  if (!PDF_SPECIAL.test(safe)) return safe;
   return safe.replace(/[\\()]/g, (c) => `\\${c}`);
 }
 
