@@ -195,10 +195,11 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Reports',
     title: 'Review and download event reports',
     steps: [
-      'Every programme that ends leaves a report. Open Reports and choose the period to review.',
-      'The summary shows the number of events, how many finished on plan, how much of each programme was run and the average finish against plan.',
-      'Open an event to compare planned, allocated and actual time item by item.',
-      'Download a CSV of all items in the period, an executive PDF of the period, or a PDF of one event. PDFs carry your report branding from Settings.',
+      'Every programme that ends leaves a report. Open Reports and choose the period: "Last 7 days", "Last 30 days", "All time" or "Custom dates" with a From and a To date.',
+      'The four figures show the events in the period and how many finished on time, the average finish against plan, the time recovered through approved allocation changes, and the items that ran over time.',
+      'Under "Completed events", choose "Show details" on an event to compare planned and actual time item by item.',
+      '"Download CSV" saves every item of the period as a spreadsheet file in your Downloads folder. "Download PDF" shows what the executive PDF will cover; choose "Continue to Save As" to pick where to save it. The "PDF" button on an event saves a PDF of that event alone.',
+      'PDFs carry the organisation name, logo and report colour from Settings. Messages and access codes are never included.',
     ],
   },
   {
@@ -276,6 +277,24 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'What information is included in an executive report?',
     answer:
       'The executive PDF covers the chosen period: the number of events, how many finished on plan, how much of each programme was run, the average finish against plan, a trend of finish times, written findings, how time was allocated, and an item-by-item breakdown of each event. It carries your logo and report colour.',
+  },
+  {
+    id: 'report-files',
+    question: 'Where do downloaded reports go?',
+    answer:
+      'The CSV is saved in your Downloads folder as Tavrelin-service-report.csv; an existing file is never replaced, a numbered copy is made instead. For a PDF, Tavrelin asks where to save it. In a web browser both are ordinary downloads.',
+  },
+  {
+    id: 'report-apostrophe',
+    question: 'Why do some cells in the report CSV start with an apostrophe?',
+    answer:
+      'A programme or item name that begins with =, +, - or @ could be run as a formula by a spreadsheet. Tavrelin puts an apostrophe in front so the name is shown as plain text. Numbers, including negative differences, are left as numbers.',
+  },
+  {
+    id: 'report-custom-dates',
+    question: 'Why can I not download a PDF for my custom dates?',
+    answer:
+      'A custom period needs both a From and a To date, and the To date must be on or after the From date. The downloads are also unavailable while the period holds no completed event.',
   },
   {
     id: 'report-incomplete',

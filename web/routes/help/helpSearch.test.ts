@@ -23,7 +23,7 @@ describe('help search', () => {
       'Settings — Back up or move Tavrelin data',
       'Settings — Check for and install an update',
     ]);
-    expect(HELP_QUESTIONS).toHaveLength(13);
+    expect(HELP_QUESTIONS).toHaveLength(16);
   });
 
   it('matches areas, steps and answers case-insensitively after trimming', () => {
