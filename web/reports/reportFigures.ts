@@ -99,19 +99,11 @@ export interface VarianceGroup {
 
 /** Item variances (actual − planned) summed per title, largest overrun first. */
 export function varianceByTitle(reports: readonly ServiceReport[]): VarianceGroup[] {
-  const groups = new Map<string, VarianceGroup>();
-  for (const report of reports) {
-    for (const item of report.items) {
-      if (item.actualSeconds === null) continue;
-      const key = item.title.trim().toLowerCase();
-      let group = groups.get(key);
-      if (!group) {
-        group = { title: item.title, occurrences: 0, varianceSeconds: 0 };
-        groups.set(key, group);
-      }
-      group.occurrences += 1;
-      group.varianceSeconds += item.actualSeconds - item.plannedSeconds;
-    }
-  }
-  return [...groups.values()].sort((a, b) => b.varianceSeconds - a.varianceSeconds);
+  return activityStats(reports)
+    .map((group) => ({
+      title: group.title,
+      occurrences: group.occurrences,
+      varianceSeconds: group.actualSeconds - group.plannedSeconds,
+    }))
+    .sort((a, b) => b.varianceSeconds - a.varianceSeconds);
 }
