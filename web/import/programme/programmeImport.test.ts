@@ -16,7 +16,7 @@ beforeAll(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 
-const fileOf = (bytes: Uint8Array | ArrayBuffer, name: string) => new File([bytes], name);
+const fileOf = (bytes: Uint8Array | ArrayBuffer, name: string) => new File([bytes as BlobPart], name);
 
 async function docx(paragraphs: string[]): Promise<Uint8Array> {
   const zip = new JSZip();

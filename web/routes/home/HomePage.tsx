@@ -3,6 +3,7 @@ import { ROUTE_TABLE } from '../../app/routeTable';
 import { setTheme, useIsDark } from '../../stores/theme';
 import { useTimerState } from '../../stores/useTimer';
 import { buttonClasses, Button, Card, Icon, Page, type IconName } from '../../ui';
+import { NewProgrammeButton } from '../programmes/NewProgrammeButton';
 import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
 
 /** Links only to screens that exist, so Home never leads to "Page not found". */
@@ -78,6 +79,9 @@ export default function HomePage() {
                   </li>
                 ))}
               </ul>
+              <div className="mt-4">
+                <NewProgrammeButton />
+              </div>
             </section>
           </Card>
         )}

@@ -39,7 +39,7 @@ describe('programme store', () => {
   });
 
   it.each([
-    ['move to the end', (s: StoreModule, id: string, items: string[]) => s.moveItem(id, 0, 99), ['B', 'C', 'D', 'A']],
+    ['move to the end', (s: StoreModule, id: string) => s.moveItem(id, 0, 99), ['B', 'C', 'D', 'A']],
     ['move up', (s: StoreModule, id: string) => s.moveItem(id, 2, 1), ['A', 'C', 'B', 'D']],
     ['move below zero clamps', (s: StoreModule, id: string) => s.moveItem(id, 3, -5), ['D', 'A', 'B', 'C']],
     ['duplicate', (s: StoreModule, id: string, items: string[]) => s.duplicateItem(id, items[1]), ['A', 'B', 'B', 'C', 'D']],
