@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const T0 = Date.UTC(2026, 11, 13, 9, 0, 0);
 
@@ -28,6 +28,11 @@ const statuses = (env: Env) => env.live.getLiveSession()!.items.map((i) => i.sta
 const remaining = (env: Env) => env.timer.remainingSeconds(env.timer.getTimerState(), Date.now());
 
 describe('live session store', () => {
+  // The first load of the store graph is slow on a busy machine.
+  beforeAll(async () => {
+    await fresh();
+  }, 60_000);
+
   beforeEach(() => {
     // Windows of earlier tests must not answer this one's timer: no broadcast channel.
     vi.stubGlobal('BroadcastChannel', undefined);
