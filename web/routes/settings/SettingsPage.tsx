@@ -9,6 +9,7 @@ import { DataSection } from './DataSection';
 import { GeneralSection } from './GeneralSection';
 import { GuidanceSection } from './GuidanceSection';
 import { MessagesSection } from './MessagesSection';
+import { ProPresenterSection } from './ProPresenterSection';
 import { ReportBrandingSection } from './ReportBrandingSection';
 import { TimerDefaultsSection } from './TimerDefaultsSection';
 import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
@@ -21,6 +22,7 @@ export default function SettingsPage() {
       <div className="space-y-6">
         <ReportBrandingSection />
         <GeneralSection />
+        <ProPresenterSection />
         <TimerDefaultsSection />
         <MessagesSection />
         <GuidanceSection />
