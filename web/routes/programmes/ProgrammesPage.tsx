@@ -13,6 +13,7 @@ import { STATUS_LABELS } from '../../stores/programmes/programmeModel';
 import { useProgrammes } from '../../stores/programmes/programmes';
 import { buttonClasses, Card, EmptyState, Page, PageHeader, SegmentedControl } from '../../ui';
 import { NewProgrammeButton } from './NewProgrammeButton';
+import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
 
 export default function ProgrammesPage() {
   const all = useProgrammes();
@@ -23,6 +24,7 @@ export default function ProgrammesPage() {
 
   return (
     <Page>
+      <UnfinishedSessionBanner />
       <PageHeader title="Programmes" subtitle="Plan and manage timed events." actions={<NewProgrammeButton prominent />} />
       <div className="mb-4">
         <SegmentedControl label="Programme status" value={tab} onChange={setTab} options={PROGRAMME_TABS.map((t) => ({ value: t.value, label: t.label }))} />
