@@ -143,6 +143,29 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     ],
   },
   {
+    id: 'auto-start-stop',
+    area: 'Programmes',
+    title: 'Start and stop a programme automatically',
+    steps: [
+      'In the Builder give the programme a date and a start time, turn on "Auto Start" and, if it should also end by itself, "Auto Stop". Then choose "Mark as Ready": only ready programmes start automatically.',
+      'Keep Tavrelin open on any page with the navigation. At the start time (and for up to five minutes after it) the programme starts with its first item, and a notice says "Programme started".',
+      'If another timer is running at that moment the programme is not started; a notice says "Auto Start blocked" and the attempt is not repeated until Tavrelin is reloaded. Start it from the pre-live check instead.',
+      'With Auto Stop the programme ends at its start time plus its total planned duration, even in the middle of an item, and a notice says "Programme stopped". Use "Open programme" on a notice to go to its Builder, or "Dismiss" to close it.',
+    ],
+  },
+  {
+    id: 'live-console',
+    area: 'Programmes',
+    title: 'Run the live console',
+    steps: [
+      'The header shows "Ready" until the first item starts, then "Live", with the item position and the programme name. "Open Stage Display" puts the main timer on the stage screen.',
+      'Use the minute buttons under "Adjust current item allocation" to give the current item more or less time; the report keeps both the plan and the allocation.',
+      '"Programme status" shows whether the event is on time, behind or ahead (to the nearest minute), with the planned and projected finish.',
+      'Quick Messages send a preset or your own text to the displays as a ticker or full screen; "Clear" removes it.',
+      'If you leave the console, the "Live Programme" card in the sidebar and the "Unfinished live session" banner on Home, Programmes, Quick Timer and Settings take you back with "Resume session".',
+    ],
+  },
+  {
     id: 'collaboration',
     area: 'Collaboration',
     title: 'Invite event leads and teams',
@@ -307,6 +330,18 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'What happens if Tavrelin closes unexpectedly?',
     answer:
       'Your data is kept. When you open Tavrelin again, a timer or programme that was live is ended with the last time it was known to be running, and its report is written. Tavrelin also offers a diagnostic report about the closure, which stays on this computer. Reloading the window during an event does not end anything: the timer carries on.',
+  },
+  {
+    id: 'unfinished-session',
+    question: 'What is the "Unfinished live session" banner?',
+    answer:
+      'It appears while a programme is live and you are on another page. "Resume session" returns to the live console and, if the main timer was ended or replaced in the meantime (for example by a Quick Timer), restarts it for the current item. "End session" ends the programme straight away, marks the items not yet run as Not Run and writes its report.',
+  },
+  {
+    id: 'propresenter-missed',
+    question: 'Why did a ProPresenter macro not run?',
+    answer:
+      'Tavrelin sends each macro once and never waits for it, so timing is never held up. If ProPresenter is closed, unreachable or does not answer within four seconds, that macro is simply missed. Check the address and port with "Test connection" in Settings → ProPresenter, and make sure the integration is turned on.',
   },
   {
     id: 'internet-interruption',
