@@ -2,10 +2,9 @@
 import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 import ExcelJS from 'exceljs';
-import JSZip from 'jszip';
-import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { GlobalWorkerOptions } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { makeDocx, makeImageOnlyPdf, makePdf, makeXlsx } from './documentFixtures';
 import { importProgrammeFile } from './programmeImport';
 
 const require = createRequire(import.meta.url);
@@ -18,31 +17,9 @@ beforeAll(() => {
 
 const fileOf = (bytes: Uint8Array | ArrayBuffer, name: string) => new File([bytes as BlobPart], name);
 
-async function docx(paragraphs: string[]): Promise<Uint8Array> {
-  const zip = new JSZip();
-  zip.file('[Content_Types].xml', '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>');
-  zip.file('_rels/.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>');
-  const body = paragraphs.map((p) => `<w:p><w:r><w:t xml:space="preserve">${p.replace(/&/g, '&amp;').replace(/</g, '&lt;')}</w:t></w:r></w:p>`).join('');
-  zip.file('word/document.xml', `<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>${body}</w:body></w:document>`);
-  return zip.generateAsync({ type: 'uint8array' });
-}
-
-async function xlsx(rows: unknown[][]): Promise<ArrayBuffer> {
-  const workbook = new ExcelJS.Workbook();
-  const sheet = workbook.addWorksheet('Order');
-  for (const row of rows) sheet.addRow(row);
-  return (await workbook.xlsx.writeBuffer()) as ArrayBuffer;
-}
-
-async function pdf(pages: string[][]): Promise<Uint8Array> {
-  const doc = await PDFDocument.create();
-  const font = await doc.embedFont(StandardFonts.Helvetica);
-  for (const lines of pages) {
-    const page = doc.addPage([400, 600]);
-    lines.forEach((line, i) => page.drawText(line, { x: 40, y: 560 - i * 20, size: 12, font }));
-  }
-  return doc.save();
-}
+const docx = makeDocx;
+const xlsx = (rows: unknown[][]) => makeXlsx(rows);
+const pdf = makePdf;
 
 describe('reading documents', () => {
   it('reads a Word document line by line', async () => {
@@ -104,7 +81,7 @@ describe('reading documents', () => {
   });
 
   it.each([
-    ['a PDF without text', async () => fileOf(await pdf([[], []]), 'scan.pdf'), 'This PDF contains no selectable text. Use the Word or Excel version instead.'],
+    ['a PDF of images only', async () => fileOf(await makeImageOnlyPdf(), 'scan.pdf'), 'This PDF contains no selectable text. Use the Word or Excel version instead.'],
     ['a corrupt zip named .docx', async () => fileOf(new TextEncoder().encode('PK\u0003\u0004 not really a zip'), 'broken.docx'), 'This document could not be imported.'],
     ['a text file named .xlsx', async () => fileOf(new TextEncoder().encode('Item,Duration'), 'sheet.xlsx'), 'This document could not be imported.'],
     ['garbage named .pdf', async () => fileOf(new TextEncoder().encode('%PDF-1.4 garbage'), 'bad.pdf'), 'This document could not be imported.'],

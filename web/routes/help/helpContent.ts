@@ -65,9 +65,11 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Programmes',
     title: 'Build and run a programme',
     steps: [
-      'Open Programmes and create a new programme, from scratch, from a template or from a Word, spreadsheet or PDF running order.',
-      'In the Builder give it a name, a date and a start time, then add items: type a title and a duration (20 means 20 minutes; use mm:ss or h:mm:ss for more precision) and press Enter.',
-      'Choose "Save Programme", then "Mark as Ready" when the running order is final.',
+      'Open Programmes and choose "New Programme": start blank, use a template, or upload a Word, Excel or PDF running order.',
+      'In the Builder give it a name, a date and a start time (pick a day from the calendar and a quarter hour from the list, or type them). The name, date, start time and automation are stored when you choose "Save Programme"; until then the Builder shows "Unsaved changes".',
+      'Add items: type a title and a duration (20 means 20 minutes; use mm:ss or h:mm:ss for more precision, or a chip such as 5m) and press Enter. Items, titles, durations and notes are stored as you type.',
+      'Reorder items by dragging the handle, with "Move up" and "Move down", or by focusing the handle and pressing Alt+Up or Alt+Down. Each item shows its planned start; the summary shows the total and the planned finish, with "Next day" when it runs past midnight.',
+      'Choose "Save Programme", then "Mark as Ready" when the running order is final. A start time in the past must be changed first.',
       'Open the pre-live check, confirm the items and totals, and choose "Launch Programme". The live console opens ready to start.',
       'Choose "Start first item". Use "Next item" to move on, "Previous" to go back, or pick any item in the list to jump to it (items passed over are recorded as skipped). Items never advance on their own: an item that runs out of time counts into overtime until you move on.',
       'Choose "End programme" when the event is over. Tavrelin keeps a report of planned against actual times.',
@@ -196,9 +198,21 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     title: 'Use templates',
     steps: [
       'Open Templates to see your saved running orders. Three starter templates are added the first time.',
-      'Create a template, or save an existing programme as a template from the Builder.',
-      'Edit its name, description and items in the Template Builder.',
-      'To prepare an event, create a new programme from the template, then add the date and start time in the Builder.',
+      'Create a template with "New Template", or choose "Save As Template" in the Programme Builder. Template names must be unique; Tavrelin suggests a free one.',
+      'Edit its name, description and items in the Template Builder and choose "Save Template". Items are stored as you edit them.',
+      'To prepare an event, choose "Use Template" on the Templates page or in the New Programme menu, then add the date and start time in the Builder.',
+      'Deleting a template never deletes programmes made from it. A starter template you delete does not come back.',
+    ],
+  },
+  {
+    id: 'import-programme',
+    area: 'Programmes',
+    title: 'Import a running order from a document',
+    steps: [
+      'Open Programmes (or Home) and choose "New Programme", then "Upload Document". Word (.docx), Excel (.xlsx) and PDF files with selectable text up to 15 MB are read on this computer, without internet.',
+      'In a document, write one item per line with its duration at the end: "Welcome - 5", "Worship | 20 min", "Sermon (30)" or "Offering [1:30]". Numbers alone are minutes.',
+      'In a spreadsheet, use header cells such as "Item", "Duration" and "Notes". Durations may be minutes, times such as 0:30, or text such as "1h 30m".',
+      'The programme is created as a draft without a date or start time. Items whose duration could not be read get 5 minutes and are listed under "Please review:"; check them in the Builder. At most 150 items are imported.',
     ],
   },
   {
@@ -348,6 +362,18 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'Will an internet interruption stop the event timer?',
     answer:
       'No. The timer runs on this computer and keeps counting, and displays connected to this computer keep showing it. Only devices joined through an internet room or link lose their connection until the internet returns.',
+  },
+  {
+    id: 'import-documents',
+    question: 'Which documents can I import as a programme?',
+    answer:
+      'Word documents (.docx), Excel workbooks (.xlsx, first sheet) and PDF files that contain selectable text, up to 15 MB. A scanned PDF has no text to read: use the Word or Excel version instead. Older .doc and .xls files must be saved in the newer format first.',
+  },
+  {
+    id: 'import-five-minutes',
+    question: 'Why did some imported items get 5 minutes?',
+    answer:
+      'When a line or row has no duration Tavrelin can read, the item gets 5 minutes and is listed under "Please review:" after the import. Set the right duration in the Builder.',
   },
   {
     id: 'backup-why',
