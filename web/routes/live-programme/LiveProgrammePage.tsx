@@ -117,7 +117,7 @@ function LiveConsole({ session }: { session: LiveSession }) {
         </div>
       )}
 
-      <div className="grid gap-6 xl:grid-cols-[280px_1fr_320px] lg:grid-cols-[260px_1fr]">
+      <div className="grid gap-6 lg:grid-cols-[260px_minmax(0,1fr)] 2xl:grid-cols-[280px_minmax(0,1fr)_340px]">
         <div className="space-y-6">
           <ProgrammeColumn session={session} />
         </div>
@@ -136,9 +136,9 @@ function LiveConsole({ session }: { session: LiveSession }) {
             )}
             <div className="mt-6">
               {started ? (
-                <CountdownDigits clock={timer.clock} colour={timer.colour} colours={settings.colours} warningPulse={settings.warningPulse} className="text-[clamp(4rem,10vw,8rem)]" />
+                <CountdownDigits clock={timer.clock} colour={timer.colour} colours={settings.colours} warningPulse={settings.warningPulse} className="text-[clamp(3.5rem,7vw,7.5rem)]" />
               ) : (
-                <p className="font-mono text-[clamp(4rem,10vw,8rem)] font-bold leading-none tabular-nums text-fg" data-testid="countdown">
+                <p className="font-mono text-[clamp(3.5rem,7vw,7.5rem)] font-bold leading-none tabular-nums text-fg" data-testid="countdown">
                   {formatDurationClock(firstUpcoming?.adjustedDuration ?? 0)}
                 </p>
               )}
@@ -176,7 +176,7 @@ function LiveConsole({ session }: { session: LiveSession }) {
                 <h2 id="adjust-allocation-title" className="text-[15px] font-semibold text-fg">
                   Adjust current item allocation
                 </h2>
-                <div className="mt-3 grid grid-cols-4 gap-2 sm:grid-cols-8">
+                <div className="mt-3 grid grid-cols-4 gap-2">
                   {[...ADJUST_MINUTES].reverse().map((m) => (
                     <Button key={`minus-${m}`} onClick={() => adjust(-m * 60)}>
                       −{m} min
@@ -232,7 +232,7 @@ function LiveConsole({ session }: { session: LiveSession }) {
           </div>
         </div>
 
-        <aside className="space-y-6 lg:col-span-2 xl:col-span-1">
+        <aside className="space-y-6 lg:col-start-2 2xl:col-start-auto">
           {/* The team requests panel takes this place when collaboration is on. */}
           <div data-slot="team-requests" />
           <OutputPreviewPanel />
