@@ -15,15 +15,18 @@ describe('help search', () => {
       'Outputs — Prepare the audience display',
       'Settings & Outputs — Connect Tavrelin to ProPresenter',
       'Programmes — Use a pre-event countdown or welcome message',
+      'Programmes — Start and stop a programme automatically',
+      'Programmes — Run the live console',
       'Collaboration — Invite event leads and teams',
       'Quiz — Create and operate a quiz',
       'Templates — Use templates',
+      'Programmes — Import a running order from a document',
       'Activity — Review decisions after an event',
       'Reports — Review and download event reports',
       'Settings — Back up or move Tavrelin data',
       'Settings — Check for and install an update',
     ]);
-    expect(HELP_QUESTIONS).toHaveLength(16);
+    expect(HELP_QUESTIONS).toHaveLength(20);
   });
 
   it('matches areas, steps and answers case-insensitively after trimming', () => {
