@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libboost-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb x11-utils x11-xserver-utils xdotool imagemagick poppler-utils
+  xvfb x11-utils x11-xserver-utils xdotool imagemagick poppler-utils qpdf libreoffice-calc-nogui
   chromium fonts-dejavu-core
 )
 # The machine image ships Node.js 20 with npm; Debian's own packages are the

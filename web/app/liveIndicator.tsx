@@ -3,6 +3,7 @@
 // Shown in the expanded sidebar only.
 
 import { Link, useRouterState } from '@tanstack/react-router';
+import { useActiveSession } from '../stores/live/liveSession';
 import { useTimer } from '../stores/useTimer';
 import { buttonClasses, cx } from '../ui';
 import { liveIndicatorFor } from './liveIndicatorRules';
@@ -10,8 +11,9 @@ import { liveIndicatorFor } from './liveIndicatorRules';
 export function LiveIndicator({ collapsed }: { collapsed: boolean }) {
   const pathname = useRouterState({ select: (state) => state.location.pathname });
   const timer = useTimer();
+  const session = useActiveSession();
   if (collapsed) return null;
-  const indicator = liveIndicatorFor({ pathname, timerLive: timer.state.live, liveProgrammeId: null });
+  const indicator = liveIndicatorFor({ pathname, timerLive: timer.state.live, liveProgrammeId: session?.programmeId ?? null });
   if (!indicator) return null;
   const running = timer.phase === 'running' || timer.phase === 'overtime';
   return (

@@ -3,6 +3,7 @@
 // owns the session.
 
 import { useSyncExternalStore } from 'react';
+import { LIVE_SESSION_CHANGED_EVENT } from '../stores/live/liveModel';
 import { readRaw, STORAGE_KEYS } from '../stores/storage';
 import { programmeViewOf, type LiveSessionLike, type ProgrammeView } from './stageScene';
 
@@ -27,7 +28,11 @@ function subscribe(listener: () => void): () => void {
     if (event.key === null || event.key === STORAGE_KEYS.liveSession) listener();
   };
   window.addEventListener('storage', onStorage);
-  return () => window.removeEventListener('storage', onStorage);
+  window.addEventListener(LIVE_SESSION_CHANGED_EVENT, listener);
+  return () => {
+    window.removeEventListener('storage', onStorage);
+    window.removeEventListener(LIVE_SESSION_CHANGED_EVENT, listener);
+  };
 }
 
 export function useLiveProgramme(): ProgrammeView {

@@ -7,6 +7,7 @@
 #include "files/download_path.h"
 #include "files/file_io.h"
 #include "files/save_as.h"
+#include "propresenter/propresenter_request.h"
 
 namespace tavrelin {
 
@@ -147,6 +148,7 @@ void registerCoreCommands(CommandDispatcher& dispatcher, CoreServices& services)
   registerRunCommands(dispatcher, services);
   registerDownloadSaves(dispatcher, services);
   registerSaveAs(dispatcher, services);
+  propresenter::registerProPresenterCommands(dispatcher);
 }
 
 }  // namespace tavrelin

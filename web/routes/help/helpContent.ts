@@ -66,9 +66,11 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Programmes',
     title: 'Build and run a programme',
     steps: [
-      'Open Programmes and create a new programme, from scratch, from a template or from a Word, spreadsheet or PDF running order.',
-      'In the Builder give it a name, a date and a start time, then add items: type a title and a duration (20 means 20 minutes; use mm:ss or h:mm:ss for more precision) and press Enter.',
-      'Choose "Save Programme", then "Mark as Ready" when the running order is final.',
+      'Open Programmes and choose "New Programme": start blank, use a template, or upload a Word, Excel or PDF running order.',
+      'In the Builder give it a name, a date and a start time (pick a day from the calendar and a quarter hour from the list, or type them). The name, date, start time and automation are stored when you choose "Save Programme"; until then the Builder shows "Unsaved changes".',
+      'Add items: type a title and a duration (20 means 20 minutes; use mm:ss or h:mm:ss for more precision, or a chip such as 5m) and press Enter. Items, titles, durations and notes are stored as you type.',
+      'Reorder items by dragging the handle, with "Move up" and "Move down", or by focusing the handle and pressing Alt+Up or Alt+Down. Each item shows its planned start; the summary shows the total and the planned finish, with "Next day" when it runs past midnight.',
+      'Choose "Save Programme", then "Mark as Ready" when the running order is final. A start time in the past must be changed first.',
       'Open the pre-live check, confirm the items and totals, and choose "Launch Programme". The live console opens ready to start.',
       'Choose "Start first item". Use "Next item" to move on, "Previous" to go back, or pick any item in the list to jump to it (items passed over are recorded as skipped). Items never advance on their own: an item that runs out of time counts into overtime until you move on.',
       'Choose "End programme" when the event is over. Tavrelin keeps a report of planned against actual times.',
@@ -147,6 +149,29 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     ],
   },
   {
+    id: 'auto-start-stop',
+    area: 'Programmes',
+    title: 'Start and stop a programme automatically',
+    steps: [
+      'In the Builder give the programme a date and a start time, turn on "Auto Start" and, if it should also end by itself, "Auto Stop". Then choose "Mark as Ready": only ready programmes start automatically.',
+      'Keep Tavrelin open on any page with the navigation. At the start time (and for up to five minutes after it) the programme starts with its first item, and a notice says "Programme started".',
+      'If another timer is running at that moment the programme is not started; a notice says "Auto Start blocked" and the attempt is not repeated until Tavrelin is reloaded. Start it from the pre-live check instead.',
+      'With Auto Stop the programme ends at its start time plus its total planned duration, even in the middle of an item, and a notice says "Programme stopped". Use "Open programme" on a notice to go to its Builder, or "Dismiss" to close it.',
+    ],
+  },
+  {
+    id: 'live-console',
+    area: 'Programmes',
+    title: 'Run the live console',
+    steps: [
+      'The header shows "Ready" until the first item starts, then "Live", with the item position and the programme name. "Open Stage Display" puts the main timer on the stage screen.',
+      'Use the minute buttons under "Adjust current item allocation" to give the current item more or less time; the report keeps both the plan and the allocation.',
+      '"Programme status" shows whether the event is on time, behind or ahead (to the nearest minute), with the planned and projected finish.',
+      'Quick Messages send a preset or your own text to the displays as a ticker or full screen; "Clear" removes it.',
+      'If you leave the console, the "Live Programme" card in the sidebar and the "Unfinished live session" banner on Home, Programmes, Quick Timer and Settings take you back with "Resume session".',
+    ],
+  },
+  {
     id: 'collaboration',
     area: 'Collaboration',
     title: 'Invite event leads and teams',
@@ -177,9 +202,21 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     title: 'Use templates',
     steps: [
       'Open Templates to see your saved running orders. Three starter templates are added the first time.',
-      'Create a template, or save an existing programme as a template from the Builder.',
-      'Edit its name, description and items in the Template Builder.',
-      'To prepare an event, create a new programme from the template, then add the date and start time in the Builder.',
+      'Create a template with "New Template", or choose "Save As Template" in the Programme Builder. Template names must be unique; Tavrelin suggests a free one.',
+      'Edit its name, description and items in the Template Builder and choose "Save Template". Items are stored as you edit them.',
+      'To prepare an event, choose "Use Template" on the Templates page or in the New Programme menu, then add the date and start time in the Builder.',
+      'Deleting a template never deletes programmes made from it. A starter template you delete does not come back.',
+    ],
+  },
+  {
+    id: 'import-programme',
+    area: 'Programmes',
+    title: 'Import a running order from a document',
+    steps: [
+      'Open Programmes (or Home) and choose "New Programme", then "Upload Document". Word (.docx), Excel (.xlsx) and PDF files with selectable text up to 15 MB are read on this computer, without internet.',
+      'In a document, write one item per line with its duration at the end: "Welcome - 5", "Worship | 20 min", "Sermon (30)" or "Offering [1:30]". Numbers alone are minutes.',
+      'In a spreadsheet, use header cells such as "Item", "Duration" and "Notes". Durations may be minutes, times such as 0:30, or text such as "1h 30m".',
+      'The programme is created as a draft without a date or start time. Items whose duration could not be read get 5 minutes and are listed under "Please review:"; check them in the Builder. At most 150 items are imported.',
     ],
   },
   {
@@ -199,10 +236,11 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Reports',
     title: 'Review and download event reports',
     steps: [
-      'Every programme that ends leaves a report. Open Reports and choose the period to review.',
-      'The summary shows the number of events, how many finished on plan, how much of each programme was run and the average finish against plan.',
-      'Open an event to compare planned, allocated and actual time item by item.',
-      'Download a CSV of all items in the period, an executive PDF of the period, or a PDF of one event. PDFs carry your report branding from Settings.',
+      'Every programme that ends leaves a report. Open Reports and choose the period: "Last 7 days", "Last 30 days", "All time" or "Custom dates" with a From and a To date.',
+      'The four figures show the events in the period and how many finished on time, the average finish against plan, the time recovered through approved allocation changes, and the items that ran over time.',
+      'Under "Completed events", choose "Show details" on an event to compare planned and actual time item by item.',
+      '"Download CSV" saves every item of the period as a spreadsheet file in your Downloads folder. "Download PDF" shows what the executive PDF will cover; choose "Continue to Save As" to pick where to save it. The "PDF" button on an event saves a PDF of that event alone.',
+      'PDFs carry the organisation name, logo and report colour from Settings. Messages and access codes are never included.',
     ],
   },
   {
@@ -300,6 +338,24 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
       'The executive PDF covers the chosen period: the number of events, how many finished on plan, how much of each programme was run, the average finish against plan, a trend of finish times, written findings, how time was allocated, and an item-by-item breakdown of each event. It carries your logo and report colour.',
   },
   {
+    id: 'report-files',
+    question: 'Where do downloaded reports go?',
+    answer:
+      'The CSV is saved in your Downloads folder as Tavrelin-service-report.csv; an existing file is never replaced, a numbered copy is made instead. For a PDF, Tavrelin asks where to save it. In a web browser both are ordinary downloads.',
+  },
+  {
+    id: 'report-apostrophe',
+    question: 'Why do some cells in the report CSV start with an apostrophe?',
+    answer:
+      'A programme or item name that begins with =, +, - or @ could be run as a formula by a spreadsheet. Tavrelin puts an apostrophe in front so the name is shown as plain text. Numbers, including negative differences, are left as numbers.',
+  },
+  {
+    id: 'report-custom-dates',
+    question: 'Why can I not download a PDF for my custom dates?',
+    answer:
+      'A custom period needs both a From and a To date, and the To date must be on or after the From date. The downloads are also unavailable while the period holds no completed event.',
+  },
+  {
     id: 'report-incomplete',
     question: 'Why is a report marked incomplete?',
     answer:
@@ -318,10 +374,34 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
       'The display keeps showing: it moves to your main monitor as an ordinary window, and a notice in the main window says which display moved. When the monitor is plugged back in, the display returns to it full screen without taking the keyboard from your controls.',
   },
   {
+    id: 'unfinished-session',
+    question: 'What is the "Unfinished live session" banner?',
+    answer:
+      'It appears while a programme is live and you are on another page. "Resume session" returns to the live console and, if the main timer was ended or replaced in the meantime (for example by a Quick Timer), restarts it for the current item. "End session" ends the programme straight away, marks the items not yet run as Not Run and writes its report.',
+  },
+  {
+    id: 'propresenter-missed',
+    question: 'Why did a ProPresenter macro not run?',
+    answer:
+      'Tavrelin sends each macro once and never waits for it, so timing is never held up. If ProPresenter is closed, unreachable or does not answer within four seconds, that macro is simply missed. Check the address and port with "Test connection" in Settings → ProPresenter, and make sure the integration is turned on.',
+  },
+  {
     id: 'internet-interruption',
     question: 'Will an internet interruption stop the event timer?',
     answer:
       'No. The timer runs on this computer and keeps counting, and displays connected to this computer keep showing it. Only devices joined through an internet room or link lose their connection until the internet returns.',
+  },
+  {
+    id: 'import-documents',
+    question: 'Which documents can I import as a programme?',
+    answer:
+      'Word documents (.docx), Excel workbooks (.xlsx, first sheet) and PDF files that contain selectable text, up to 15 MB. A scanned PDF has no text to read: use the Word or Excel version instead. Older .doc and .xls files must be saved in the newer format first.',
+  },
+  {
+    id: 'import-five-minutes',
+    question: 'Why did some imported items get 5 minutes?',
+    answer:
+      'When a line or row has no duration Tavrelin can read, the item gets 5 minutes and is listed under "Please review:" after the import. Set the right duration in the Builder.',
   },
   {
     id: 'backup-why',

@@ -3,6 +3,8 @@ import { ROUTE_TABLE } from '../../app/routeTable';
 import { setTheme, useIsDark } from '../../stores/theme';
 import { useTimerState } from '../../stores/useTimer';
 import { buttonClasses, Button, Card, cx, Icon, Page, type IconName } from '../../ui';
+import { NewProgrammeButton } from '../programmes/NewProgrammeButton';
+import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
 
 /** A large link button that wraps its words in a narrow card instead of spilling out. */
 const WRAPPING_LINK = 'h-auto min-h-[2.75rem] max-w-full whitespace-normal py-2 text-center';
@@ -21,6 +23,7 @@ export default function HomePage() {
 
   return (
     <Page>
+      <UnfinishedSessionBanner />
       <header className="mb-8 flex flex-wrap items-start justify-between gap-4">
         <div>
           <h1 className="text-3xl font-semibold tracking-tight text-fg">Tavrelin</h1>
@@ -79,6 +82,9 @@ export default function HomePage() {
                   </li>
                 ))}
               </ul>
+              <div className="mt-4">
+                <NewProgrammeButton />
+              </div>
             </section>
           </Card>
         )}

@@ -8,12 +8,15 @@ import { timerActions } from '../../stores/timer';
 import { useTimerState } from '../../stores/useTimer';
 import { Button, buttonClasses, Card, Icon, Page, TextInput, cx } from '../../ui';
 import { EndTimerDialog } from '../live/EndTimerDialog';
+import { ProgrammeLiveView, UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
+import { useActiveSession } from '../../stores/live/liveSession';
 
 const PRESET_MINUTES = [5, 10, 15, 20, 30, 45, 60] as const;
 
 export default function QuickTimerPage() {
   const timer = useTimerState();
   const { settings, ready } = useSettings();
+  const liveSession = useActiveSession();
 
   // First use on this installation: start from the default in the settings.
   const untouched = ready && !timer.live && timer.revision === 0;
@@ -21,7 +24,25 @@ export default function QuickTimerPage() {
     if (untouched) timerActions.setDuration(clampQuickTimerSeconds(settings.defaultQuickTimerSeconds));
   }, [untouched, settings.defaultQuickTimerSeconds]);
 
-  return <Page width="narrow">{timer.live ? <TimerActive /> : <SetupForm duration={timer.originalDuration} />}</Page>;
+  if (liveSession) {
+    return (
+      <Page width="narrow">
+        <ProgrammeLiveView />
+      </Page>
+    );
+  }
+  return (
+    <Page width="narrow">
+      {timer.live ? (
+        <TimerActive />
+      ) : (
+        <>
+          <UnfinishedSessionBanner />
+          <SetupForm duration={timer.originalDuration} />
+        </>
+      )}
+    </Page>
+  );
 }
 
 function SetupForm({ duration }: { duration: number }) {

@@ -9,16 +9,20 @@ import { DataSection } from './DataSection';
 import { GeneralSection } from './GeneralSection';
 import { GuidanceSection } from './GuidanceSection';
 import { MessagesSection } from './MessagesSection';
+import { ProPresenterSection } from './ProPresenterSection';
 import { ReportBrandingSection } from './ReportBrandingSection';
 import { TimerDefaultsSection } from './TimerDefaultsSection';
+import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
 
 export default function SettingsPage() {
   return (
     <Page width="narrow">
+      <UnfinishedSessionBanner />
       <PageHeader title="Settings" subtitle="Manage your account and preferences." />
       <div className="space-y-6">
         <ReportBrandingSection />
         <GeneralSection />
+        <ProPresenterSection />
         <TimerDefaultsSection />
         <MessagesSection />
         <GuidanceSection />

@@ -1,0 +1,5 @@
+// Reads a workbook off the page's thread.
+import { readXlsxRows } from '../readers/xlsxReader';
+import { serveReader } from './workerProtocol';
+
+serveReader(readXlsxRows);

@@ -1,0 +1,40 @@
+// Making a finished, branded service report PDF. Runs in the PDF worker (or
+// on the page where workers are unavailable).
+
+import type { ServiceReport } from '../../stores/live/liveModel';
+import { brandReportPdf, type ReportBranding } from './branding';
+import { writeCompressedPdf, writePdf } from './pdfFile';
+import { reportPdfPages } from './reportPdf';
+
+/** The largest PDF the desktop host saves. */
+export const HOST_PDF_LIMIT = 8_000_000;
+
+export interface ReportPdfRequest {
+  reports: readonly ServiceReport[];
+  subtitle: string;
+  now: number;
+  locale?: string;
+  branding: ReportBranding;
+}
+
+export type PdfProgress = (done: number, total: number) => void;
+
+export async function makeReportPdf(
+  request: ReportPdfRequest,
+  onProgress?: PdfProgress,
+  sizeLimit = HOST_PDF_LIMIT,
+): Promise<Uint8Array> {
+  const pages = reportPdfPages(request.reports, {
+    subtitle: request.subtitle,
+    now: request.now,
+    locale: request.locale,
+    onProgress,
+  });
+  const contents = pages.map((page) => page.content());
+  let branded = await brandReportPdf(writePdf(contents), request.branding);
+  if (branded.length > sizeLimit) {
+    // Long periods: the same pages with compressed drawing commands.
+    branded = await brandReportPdf(await writeCompressedPdf(contents), request.branding);
+  }
+  return branded;
+}
