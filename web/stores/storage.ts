@@ -184,3 +184,40 @@ export function clearLocalData(navigate: (path: string) => void = (path) => wind
   }
   navigate('/');
 }
+
+// ---- session storage (this window only) ----
+
+function windowSessionStore(): Storage | null {
+  try {
+    return typeof window !== 'undefined' ? window.sessionStorage : null;
+  } catch {
+    return null;
+  }
+}
+
+export function readSessionKey(key: string): string | null {
+  try {
+    return windowSessionStore()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export function writeSessionKey(key: string, value: string): boolean {
+  try {
+    const store = windowSessionStore();
+    if (!store) return false;
+    store.setItem(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function removeSessionKey(key: string): void {
+  try {
+    windowSessionStore()?.removeItem(key);
+  } catch {
+    /* nothing stored */
+  }
+}
