@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include <utility>  // Boost 1.74 asio needs std::exchange declared first
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>

@@ -2,6 +2,7 @@
 // navigation. Each feature adds its component to the matching list.
 
 import type { ComponentType } from 'react';
+import { SignInDialog } from './account/SignInDialog';
 import { CrashDialog } from './CrashDialog';
 import { LiveIndicator } from './liveIndicator';
 import { SessionGuard } from './SessionGuard';
@@ -11,7 +12,7 @@ import { GuidedTour } from './tour/GuidedTour';
  * Always-running services of the main window's frame (dialogs, background
  * checks). Rendered once, outside the page, in this order.
  */
-export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour];
+export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, SignInDialog];
 
 /**
  * Status blocks shown in the sidebar above the footer (for example the live
