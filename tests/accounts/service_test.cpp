@@ -318,7 +318,14 @@ TEST_P(ServiceTest, TeamInvitationsRolesAndRemoval) {
   EXPECT_EQ(setRole(admin, owner.userId, "viewer").status, 403) << "nobody changes the owner";
   EXPECT_EQ(setRole(admin, admin.userId, "owner").status, 403);
   EXPECT_EQ(setRole(owner, admin.userId, "planner").status, 204);
-  EXPECT_EQ(rpc("list_organisation_team", {{"target_organisation", org}}, owner.access).body[1]["role"], "planner");
+  const auto roleOf = [&](const std::string& email) {
+    for (const auto& entry : rpc("list_organisation_team", {{"target_organisation", org}}, owner.access).body) {
+      if (entry["email"] == email) return entry["role"].get<std::string>();
+    }
+    return std::string();
+  };
+  EXPECT_EQ(roleOf("admin@example.org"), "planner");
+  EXPECT_EQ(roleOf("owner@example.org"), "owner");
   EXPECT_EQ(setRole(admin, owner.userId, "viewer").status, 403) << "a planner manages nobody";
 
   const std::string invitation = team.body[2]["invitation_id"];
