@@ -62,6 +62,7 @@ async function signUpThroughDialog(page: Page, email: string, password: string) 
   await dialog.getByLabel('Password').fill(password);
   await dialog.getByRole('button', { name: 'Create account' }).click();
   await dialog.getByText('Accept the Terms and Privacy Notice to continue.').waitFor();
+  await page.screenshot({ path: join(SCREENSHOT_DIR, 'accounts-sign-up-dialog.png') });
   await dialog.getByRole('checkbox').check();
   await dialog.getByRole('button', { name: 'Create account' }).click();
   await dialog.waitFor({ state: 'detached' });
@@ -197,7 +198,9 @@ describe('accounts', () => {
       await dialog.getByLabel('Password').fill('stage-ready-2026');
       await dialog.getByRole('button', { name: 'Sign in' }).click();
       await dialog.getByText('Sign in failed.').waitFor();
-      expect(await page.evaluate(() => localStorage.getItem('tavrelin.timer.v1'))).toContain('running');
+      const timer = await page.evaluate(() => JSON.parse(localStorage.getItem('tavrelin.timer.v1') ?? 'null'));
+      expect(timer).toMatchObject({ live: true, originalDuration: 300 });
+      expect(timer.endsAt).toBeGreaterThan(Date.now());
     } finally {
       await startService();
     }
