@@ -12,6 +12,9 @@ APT_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb x11-utils x11-xserver-utils xdotool imagemagick poppler-utils qpdf libreoffice-calc-nogui
   chromium fonts-dejavu-core
+  # The account service (services/accounts) and its tests: PostgreSQL or SQLite,
+  # TLS, and the NSS tool that makes the test browser trust the test authority.
+  postgresql libpqxx-dev libsqlite3-dev libssl-dev openssl libnss3-tools
 )
 # The machine image ships Node.js 20 with npm; Debian's own packages are the
 # fallback where it does not.

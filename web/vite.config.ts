@@ -17,7 +17,33 @@ function appVersion(): string {
   return pkg.version;
 }
 
-export const APP_VERSION_DEFINE = { __TAVRELIN_VERSION__: JSON.stringify(appVersion()) };
+interface BuildSettings {
+  accountServiceUrl: string;
+  accountServicePublicKey: string;
+  productSiteUrl: string;
+}
+
+// The account service address, its public client key and the product web
+// site are fixed at build time: config/build-settings.json, or the
+// TAVRELIN_ACCOUNT_SERVICE_URL / _KEY and TAVRELIN_PRODUCT_SITE_URL variables.
+function buildSettings(): BuildSettings {
+  let file: Partial<BuildSettings> = {};
+  try {
+    file = JSON.parse(readFileSync(resolve(__dirname, '..', 'config', 'build-settings.json'), 'utf8')) as Partial<BuildSettings>;
+  } catch {
+    /* no file: the account features stay unconfigured */
+  }
+  return {
+    accountServiceUrl: process.env.TAVRELIN_ACCOUNT_SERVICE_URL ?? file.accountServiceUrl ?? '',
+    accountServicePublicKey: process.env.TAVRELIN_ACCOUNT_SERVICE_KEY ?? file.accountServicePublicKey ?? '',
+    productSiteUrl: process.env.TAVRELIN_PRODUCT_SITE_URL ?? file.productSiteUrl ?? '',
+  };
+}
+
+export const APP_VERSION_DEFINE = {
+  __TAVRELIN_VERSION__: JSON.stringify(appVersion()),
+  __TAVRELIN_BUILD_SETTINGS__: JSON.stringify(buildSettings()),
+};
 
 // The desktop host embeds the built files and runs them in Chromium 102, so the
 // bundle must not use anything newer than that engine understands.

@@ -8,6 +8,10 @@
 #include <QWebEngineUrlScheme>
 
 #include "serving/content_policy.h"
+
+#ifndef TAVRELIN_ACCOUNT_SERVICE_URL
+#define TAVRELIN_ACCOUNT_SERVICE_URL ""
+#endif
 #include "serving/content_types.h"
 #include "serving/ui_routes.h"
 #include "serving/web_channel_client.h"
@@ -29,7 +33,7 @@ void registerUiScheme() {
 UiSchemeHandler::UiSchemeHandler(embedded::FileTable files, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent),
       files_(files),
-      policy_(QByteArray::fromStdString(serving::contentSecurityPolicy(kAppOrigin))) {}
+      policy_(QByteArray::fromStdString(serving::contentSecurityPolicy(kAppOrigin, TAVRELIN_ACCOUNT_SERVICE_URL))) {}
 
 QByteArray UiSchemeHandler::body(const embedded::EmbeddedFile& file) {
   auto cached = cache_.constFind(&file);

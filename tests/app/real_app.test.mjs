@@ -15,13 +15,16 @@ import {
   startXvfb,
   waitFor,
 } from './lib/real_app.mjs';
+import { buildSettings } from '../accounts/run_service.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
 assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
 
+// The configured account service is named in connect-src (a build setting).
+const ACCOUNT_ORIGIN = new URL(buildSettings().accountServiceUrl).origin;
 const CSP =
-  "default-src 'self'; connect-src 'self' tavrelin://localhost https: ws: wss:; font-src 'self'; " +
+  `default-src 'self'; connect-src 'self' tavrelin://localhost ${ACCOUNT_ORIGIN} https: ws: wss:; font-src 'self'; ` +
   "img-src 'self' tavrelin://localhost data: blob:; media-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; script-src 'self'; " +
   "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'";
 

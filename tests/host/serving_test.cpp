@@ -12,6 +12,26 @@ TEST(ContentPolicy, DirectivesInTheirFixedOrderWithTheAppOrigin) {
             "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'");
 }
 
+TEST(ContentPolicy, NamesTheAccountServiceOriginOnlyForAnHttpsAddress) {
+  const auto policy = [](std::string_view address) {
+    const std::string p = contentSecurityPolicy("tavrelin://localhost", address);
+    const auto start = p.find("connect-src");
+    return p.substr(start, p.find(';', start) - start);
+  };
+  struct Case {
+    std::string_view address;
+    std::string_view connect;
+  };
+  const Case cases[] = {
+      {"https://accounts.example.org:8443/base/", "connect-src 'self' tavrelin://localhost https://accounts.example.org:8443 https: ws: wss:"},
+      {"https://localhost:47443", "connect-src 'self' tavrelin://localhost https://localhost:47443 https: ws: wss:"},
+      {"http://accounts.example.org", "connect-src 'self' tavrelin://localhost https: ws: wss:"},
+      {"https://evil.example; script-src *", "connect-src 'self' tavrelin://localhost https: ws: wss:"},
+      {"", "connect-src 'self' tavrelin://localhost https: ws: wss:"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(policy(c.address), c.connect) << c.address;
+}
+
 TEST(ContentPolicy, GoesInBeforeAnyScriptOfThePage) {
   const std::string page = "<!doctype html><html><HEAD lang=x><script src=/a.js></script></HEAD></html>";
   const auto out = withContentSecurityPolicy(page, "script-src 'self'");

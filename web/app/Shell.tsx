@@ -1,6 +1,10 @@
 import { useRouterState } from '@tanstack/react-router';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { restoreLostFocusSoon } from '../ui';
+import { accountStore } from '../stores/account';
+import { useStore } from '../stores/createStore';
+import { GuestLockedPage } from './account/GuestLock';
+import { isGuestLockedPath } from './navigation';
 import { SHELL_SERVICES } from './shellSlots';
 import { Sidebar } from './Sidebar';
 
@@ -20,11 +24,14 @@ function usePageChangeFocus(): void {
 /** The frame of every operator page: sidebar, the page, and the shell services. */
 export function Shell({ children }: { children: ReactNode }) {
   usePageChangeFocus();
+  const { mode } = useStore(accountStore);
+  const pathname = useRouterState({ select: (state) => state.location.pathname });
+  const locked = mode === 'guest' && isGuestLockedPath(pathname);
   return (
     <div className="flex h-full min-h-0 bg-app">
       <Sidebar />
       <main id="main" className="min-w-0 flex-1 overflow-y-auto">
-        {children}
+        {locked ? <GuestLockedPage /> : children}
       </main>
       {SHELL_SERVICES.map((Service, index) => (
         <Service key={index} />

@@ -1,8 +1,10 @@
 import { Link, useRouterState } from '@tanstack/react-router';
-import { useSyncExternalStore } from 'react';
+import { useState, useSyncExternalStore } from 'react';
+import { accountStore } from '../stores/account';
 import { useStore } from '../stores/createStore';
 import { cx, Icon, IconButton } from '../ui';
-import { isNavItemActive, NAV_ITEMS } from './navigation';
+import { LockedFeatureDialog, lockedTooltip } from './account/GuestLock';
+import { GUEST_LOCKED_TARGETS, isNavItemActive, NAV_ITEMS } from './navigation';
 import { SIDEBAR_STATUS } from './shellSlots';
 import { setSidebarCollapsed, sidebarCollapsedStore } from './sidebarState';
 import { APP_VERSION } from './version';
@@ -23,6 +25,8 @@ export function Sidebar() {
   // The operator's choice is kept; a narrow window only overrides it while narrow.
   const collapsed = chosen || narrow;
   const pathname = useRouterState({ select: (state) => state.location.pathname });
+  const account = useStore(accountStore);
+  const [lockedLabel, setLockedLabel] = useState<string | null>(null);
 
   return (
     <aside
@@ -56,6 +60,31 @@ export function Sidebar() {
         <ul className="space-y-0.5">
           {NAV_ITEMS.map((item) => {
             const active = isNavItemActive(pathname, item.to);
+            if (account.mode === 'guest' && GUEST_LOCKED_TARGETS.includes(item.to)) {
+              const tip = lockedTooltip(item.label, account.session !== null);
+              return (
+                <li key={item.to}>
+                  <button
+                    type="button"
+                    data-tour={item.tour}
+                    title={tip}
+                    aria-label={collapsed ? `${item.label} (locked)` : undefined}
+                    aria-haspopup="dialog"
+                    onClick={() => setLockedLabel(item.label)}
+                    className={cx(
+                      'flex h-9 w-full items-center gap-3 rounded-md text-sm font-medium text-fg-subtle transition-colors hover:bg-surface-2',
+                      'focus-visible:outline focus-visible:outline-2 focus-visible:outline-offset-[-2px] focus-visible:outline-focus',
+                      collapsed ? 'justify-center px-0' : 'px-3',
+                    )}
+                  >
+                    <Icon name={item.icon} size={18} className="shrink-0" />
+                    {!collapsed && <span className="truncate">{item.label}</span>}
+                    {!collapsed && <Icon name="lock" size={14} className="ml-auto shrink-0" />}
+                    {!collapsed && <span className="sr-only">(locked)</span>}
+                  </button>
+                </li>
+              );
+            }
             return (
               <li key={item.to}>
                 <Link
@@ -83,6 +112,8 @@ export function Sidebar() {
       {SIDEBAR_STATUS.map((Status, index) => (
         <Status key={index} collapsed={collapsed} />
       ))}
+
+      <LockedFeatureDialog label={lockedLabel} onClose={() => setLockedLabel(null)} />
 
       <footer className={cx('border-t border-line py-3 text-xs text-fg-subtle', collapsed ? 'text-center' : 'px-5')}>
         {collapsed ? `v${APP_VERSION}` : `Tavrelin ${APP_VERSION}`}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isNavItemActive, NAV_ITEMS } from './navigation';
+import { isGuestLockedPath, isNavItemActive, NAV_ITEMS } from './navigation';
 
 describe('navigation', () => {
   it('lists the twelve items in order with their tour anchors', () => {
@@ -30,5 +30,18 @@ describe('navigation', () => {
     ['/live', '/quick-timer', false],
   ])('%s marks %s active: %s', (path, target, active) => {
     expect(isNavItemActive(path, target)).toBe(active);
+  });
+});
+
+describe('guest lock', () => {
+  it.each([
+    ['/collaboration', true],
+    ['/collaboration/', true],
+    ['/collaboration/inbox', true],
+    ['/collaborations', false],
+    ['/settings', false],
+    ['/', false],
+  ])('%s is locked in guest mode: %s', (path, locked) => {
+    expect(isGuestLockedPath(path)).toBe(locked);
   });
 });

@@ -36,3 +36,9 @@ export function isNavItemActive(pathname: string, target: string): boolean {
   if (path === target) return true;
   return target !== '/' && path.startsWith(`${target}/`);
 }
+
+/** Items that need an account: locked in guest mode. */
+export const GUEST_LOCKED_TARGETS: readonly string[] = ['/collaboration'];
+
+/** Whether the address belongs to a feature that guest mode locks. */
+export const isGuestLockedPath = (pathname: string) => GUEST_LOCKED_TARGETS.some((target) => isNavItemActive(pathname, target));

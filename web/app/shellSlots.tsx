@@ -3,6 +3,7 @@
 
 import type { ComponentType } from 'react';
 import { AutomaticProgrammes } from './AutomaticProgrammes';
+import { SignInDialog } from './account/SignInDialog';
 import { CrashDialog } from './CrashDialog';
 import { DisplayMoveNotices } from './DisplayMoveNotices';
 import { LiveIndicator } from './liveIndicator';
@@ -14,7 +15,7 @@ import { GuidedTour } from './tour/GuidedTour';
  * Always-running services of the main window's frame (dialogs, background
  * checks). Rendered once, outside the page, in this order.
  */
-export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, AutomaticProgrammes, DisplayMoveNotices, TimerAnnouncer];
+export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, SignInDialog, AutomaticProgrammes, DisplayMoveNotices, TimerAnnouncer];
 
 /**
  * Status blocks shown in the sidebar above the footer (for example the live

@@ -48,21 +48,58 @@ export const WINDOW_EVENTS = {
 const CURRENT_PREFIX = 'tavrelin.';
 const LEGACY_PREFIX = 'morvanta.';
 
-function localStore(): Storage | null {
-  try {
-    return typeof window !== 'undefined' ? window.localStorage : null;
-  } catch {
-    return null;
-  }
+interface GuardedStorage {
+  /** The storage itself, or null where it is unavailable. */
+  storage(): Storage | null;
+  read(key: string): string | null;
+  /** Stores a value; answers false when storage refused it (full, blocked). */
+  write(key: string, value: string): boolean;
+  remove(key: string): void;
 }
 
-export function readRaw(key: string): string | null {
-  try {
-    return localStore()?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
+/** Reads and writes one of the window's storages; every failure is swallowed. */
+function guardedStorage(pick: (w: Window) => Storage): GuardedStorage {
+  const store = (): Storage | null => {
+    try {
+      return typeof window !== 'undefined' ? pick(window) : null;
+    } catch {
+      return null;
+    }
+  };
+  return {
+    storage: store,
+    read(key) {
+      try {
+        return store()?.getItem(key) ?? null;
+      } catch {
+        return null;
+      }
+    },
+    write(key, value) {
+      try {
+        const target = store();
+        if (!target) return false;
+        target.setItem(key, value);
+        return true;
+      } catch {
+        return false;
+      }
+    },
+    remove(key) {
+      try {
+        store()?.removeItem(key);
+      } catch {
+        /* storage unavailable: nothing to remove */
+      }
+    },
+  };
 }
+
+const local = guardedStorage((w) => w.localStorage);
+const session = guardedStorage((w) => w.sessionStorage);
+const localStore = (): Storage | null => local.storage();
+
+export const readRaw = (key: string): string | null => local.read(key);
 
 // Set once this window has cleared (or been told about) a data reset: from
 // then on it writes nothing, so no state it still holds in memory can bring
@@ -81,14 +118,7 @@ export function resumeWritesForTests(): void {
 /** Stores a value; answers false when storage refused it (full, blocked). */
 export function writeRaw(key: string, value: string): boolean {
   if (writesSuspended) return false;
-  try {
-    const store = localStore();
-    if (!store) return false;
-    store.setItem(key, value);
-    return true;
-  } catch {
-    return false;
-  }
+  return local.write(key, value);
 }
 
 /**
@@ -128,13 +158,7 @@ export function fitsInStorage(next: Readonly<Record<string, number>>, limit: num
   return storageUsedExcept(keys) + wanted <= limit;
 }
 
-export function removeKey(key: string): void {
-  try {
-    localStore()?.removeItem(key);
-  } catch {
-    /* storage unavailable: nothing to remove */
-  }
-}
+export const removeKey = (key: string): void => local.remove(key);
 
 /** Parses a stored JSON value; null when missing or unparsable. */
 export function readJson<T = unknown>(key: string): T | null {
@@ -206,7 +230,7 @@ function keysWithPrefixes(store: Storage, prefixes: readonly string[]): string[]
  * it simply runs again at the next start.
  */
 export function migrateLegacyKeys(): void {
-  const store = localStore();
+  const store = local.storage();
   if (!store) return;
   try {
     if (store.getItem(STORAGE_KEYS.storageMigrated) === 'complete') return;
@@ -263,3 +287,9 @@ export function clearLocalData(
   }
   navigate('/');
 }
+
+// ---- session storage (this window only) ----
+
+export const readSessionKey = (key: string): string | null => session.read(key);
+export const writeSessionKey = (key: string, value: string): boolean => session.write(key, value);
+export const removeSessionKey = (key: string): void => session.remove(key);

@@ -5,10 +5,24 @@
 
 namespace tavrelin::serving {
 
-std::string contentSecurityPolicy(std::string_view origin) {
+std::string httpsOrigin(std::string_view address) {
+  constexpr std::string_view scheme = "https://";
+  if (address.substr(0, scheme.size()) != scheme) return {};
+  const std::string_view rest = address.substr(scheme.size());
+  const std::string_view host = rest.substr(0, rest.find('/'));
+  if (host.empty()) return {};
+  // Only host-name characters: nothing that could end or add a directive.
+  for (const char c : host) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') return {};
+  }
+  return std::string(scheme) + std::string(host);
+}
+
+std::string contentSecurityPolicy(std::string_view origin, std::string_view accountService) {
   const std::string self(origin);
+  const std::string account = httpsOrigin(accountService);
   return "default-src 'self'; "
-         "connect-src 'self' " + self + " https: ws: wss:; "
+         "connect-src 'self' " + self + (account.empty() ? "" : " " + account) + " https: ws: wss:; "
          "font-src 'self'; "
          "img-src 'self' " + self + " data: blob:; "
          // Background videos are stored as data: URLs and played from blob: URLs.

@@ -10,7 +10,12 @@
 namespace tavrelin::serving {
 
 // `origin` is the app's own scheme origin, "tavrelin://localhost".
-std::string contentSecurityPolicy(std::string_view origin);
+// `accountService` is the configured account service address (a build
+// setting); its origin is named in connect-src when it is an https address.
+std::string contentSecurityPolicy(std::string_view origin, std::string_view accountService = {});
+
+// "https://host[:port]" of an https address; empty for anything else.
+std::string httpsOrigin(std::string_view address);
 
 // The page with a <meta http-equiv="Content-Security-Policy"> element right
 // after the opening <head> tag (or at the very start when there is none).

@@ -38,7 +38,10 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Account & Settings',
     title: 'Review your account and report branding',
     steps: [
-      'Open Settings. The account section at the top shows who is signed in and the current workspace; owners and administrators can rename the workspace and manage the team there.',
+      'Open Settings. The "Tavrelin account" card at the top shows who is signed in, the workspace and your role in it. Without an account it offers "Sign in": create an account ("Sign up") or sign in to an existing one; your personal workspace is created automatically.',
+      'Owners and administrators can choose "Rename workspace" (2 to 120 characters). With more than one workspace, pick the active one under "Active organisation"; Tavrelin reloads to use it.',
+      '"Use local tools only" pauses cloud features in this window (guest mode) without signing out: the card then reads "Cloud paused" and "Sign in to reconnect" brings them back. In guest mode Collaboration is locked; every timer, programme, room, quiz and report keeps working.',
+      '"Sign out" removes the account from this computer after you confirm. Programmes and other data stored on this device are kept.',
       'In "Report branding", choose "Upload logo" and pick a PNG, JPEG or WebP image smaller than 2 MB. Tavrelin resizes it on this computer before storing it.',
       'Pick the "Primary report colour". It is used for headings and highlights in the PDF reports.',
       'The report preview line confirms whether reports will carry your logo. The logo and colour stay on this device.',
@@ -270,13 +273,13 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     id: 'offline',
     question: 'Does Tavrelin work without internet?',
     answer:
-      'Yes. Timers, programmes, displays on this computer, rooms, quizzes, activity and reports all work offline. Only internet rooms and display links, programme sync, team access and update checks need a connection. A local collaboration room works on the same Wi-Fi network without internet.',
+      'Yes. Timers, programmes, displays on this computer, rooms, quizzes, activity and reports all work offline. Only internet rooms and display links, programme sync, team access and update checks need a connection. A local collaboration room works on the same Wi-Fi network without internet. If the account service cannot be reached, a signed-in computer stays signed in and every local tool keeps working; choose "Continue without an account" to work in guest mode.',
   },
   {
     id: 'change-account',
     question: 'How do I change account?',
     answer:
-      'Open Settings, sign out in the account section and sign in with the other account. Local programmes, timers and reports stay on this computer; quiz data is kept separately for each account.',
+      'Open Settings, choose "Sign out" in the account card and confirm, then choose "Sign in" and sign in with the other account. Local programmes, timers and reports stay on this computer; quiz data is kept separately for each account. If you forgot the password, use "Forgot password?" in the sign-in window: the reset instructions go to your email.',
   },
   {
     id: 'who-can-change',

@@ -5,6 +5,7 @@
 // first).
 
 import { Page, PageHeader } from '../../ui';
+import { AccountSection } from './AccountSection';
 import { DataSection } from './DataSection';
 import { GeneralSection } from './GeneralSection';
 import { GuidanceSection } from './GuidanceSection';
@@ -20,6 +21,7 @@ export default function SettingsPage() {
       <UnfinishedSessionBanner />
       <PageHeader title="Settings" subtitle="Manage your account and preferences." />
       <div className="space-y-6">
+        <AccountSection />
         <ReportBrandingSection />
         <GeneralSection />
         <ProPresenterSection />
