@@ -122,4 +122,28 @@ describe('shared state between windows of the real app', { timeout: 240_000 }, (
       await app.kill();
     }
   });
+
+  test('Settings: Clear local data waits while a timer room is in use; the default quick timer stays within 24 hours', async () => {
+    const now = Date.now();
+    const room = { id: 'room-a', name: 'Breakout A', createdAt: now, timer: { durationSeconds: 600, storedRemaining: 600, endsAt: now + 600_000, started: true } };
+    const { app, main } = await startApp({ binary, work, display: xvfb.display, seed: { 'tavrelin.timer-rooms.v1': { revision: 2, updatedAt: now, rooms: [room] } } });
+    try {
+      await go(main, '/settings');
+      await waitFor(() => main.evaluate(`${bodyText}.includes('Reset or remove the running timer rooms before clearing Tavrelin data.')`), 'the rooms sentence');
+      assert.equal(await click(main, 'Clear local data'), false, 'no Clear local data button');
+
+      // Typed as a person would: the field's value, then Enter.
+      await main.evaluate(`(() => {
+        const field = [...document.querySelectorAll('input')].find((i) => i.labels?.[0]?.textContent.includes('Default quick timer') || i.getAttribute('aria-label') === 'Default quick timer');
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, '99:99:99');
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+        return true;
+      })()`);
+      await waitFor(() => main.evaluate(`${bodyText}.includes('The default quick timer can be at most 24:00:00 (24 hours).')`), 'the 24-hour sentence');
+      assert.equal(await main.evaluate(stored('tavrelin.settings.v1')), null, 'nothing stored');
+    } finally {
+      await app.kill();
+    }
+  });
 });
