@@ -8,7 +8,8 @@ import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, startXvfb, waitFor } from './lib/real_app.mjs';
+import { click, go, startApp as startRealApp, startXvfb, waitFor } from './lib/real_app.mjs';
+import { runningTimer } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
@@ -23,57 +24,19 @@ after(async () => {
   await xvfb?.stop();
 });
 
-async function startApp(seed) {
-  const app = new RealApp({ binary, home: makeHome(work), display: xvfb.display, port: await freePort() });
-  const main = await app.page((url) => url.startsWith(`${APP_ORIGIN}/`) && !url.includes('/display'));
-  await main.waitForUi();
-  const entries = { 'tavrelin.tour.v1': 'complete', ...seed };
-  await main.evaluate(`(() => {
-    const entries = ${JSON.stringify(entries)};
-    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
-    return true;
-  })()`);
-  return { app, main };
+const startApp = (seed) => startRealApp({ binary, work, display: xvfb.display, seed });
+
+/** Opens a route and waits for its page heading. */
+async function open(page, route) {
+  await go(page, route);
+  await waitFor(() => page.evaluate(`!!document.querySelector('main h1')`), `the heading of ${route}`);
 }
 
-async function go(page, route) {
-  await page.evaluate(`location.assign(${JSON.stringify(route)})`);
-  await waitFor(() => page.evaluate(`location.pathname === ${JSON.stringify(route)} && !!document.querySelector('main h1')`), route);
-}
-
-/** In the page: the element `root` (an expression) and a click on its button named `name`. */
-const clickIn = (root, name) => `(() => {
-  const scope = ${root};
-  const button = scope && [...scope.querySelectorAll('button')].find((b) => !b.disabled && b.textContent.trim() === ${JSON.stringify(name)});
-  if (!button) return false;
-  button.click();
-  return true;
-})()`;
 const card = (name) => `document.querySelector('[aria-label=${JSON.stringify(`Room ${name}`)}]')`;
 const cardText = (name, testId) => `(${card(name)}?.querySelector('[data-testid=${JSON.stringify(testId)}]')?.textContent ?? '')`;
 
 function room(id, name, timer) {
   return { id, name, createdAt: Date.now(), timer: { durationSeconds: 300, storedRemaining: 300, endsAt: null, started: false, ...timer } };
-}
-
-function runningTimer(remaining) {
-  const now = Date.now();
-  return {
-    sessionId: 'sc-controls',
-    revision: 3,
-    updatedAt: now,
-    originalDuration: 1200,
-    storedRemaining: 1200,
-    endsAt: now + remaining * 1000,
-    startedAt: now - (1200 - remaining) * 1000,
-    pausedAt: null,
-    live: true,
-    message: '',
-    displayMode: 'timer',
-    warningMode: 'automatic',
-    customAmberAt: null,
-    customBlinkAt: null,
-  };
 }
 
 describe('operator controls in the shipped app', { timeout: 240_000 }, () => {
@@ -83,20 +46,20 @@ describe('operator controls in the shipped app', { timeout: 240_000 }, () => {
       'tavrelin.timer-rooms.v1': { revision: 1, updatedAt: now, rooms: [room('ready', 'Ready', {}), room('late', 'Late', { durationSeconds: 60, started: true, endsAt: now - 61_000 })] },
     });
     try {
-      await go(main, '/rooms');
-      await waitFor(() => main.evaluate(clickIn(card('Ready'), '+1 min')), 'the first +1 min');
-      await main.evaluate(clickIn(card('Ready'), '+1 min'));
+      await open(main, '/rooms');
+      await waitFor(() => click(main, '+1 min', card('Ready')), 'the first +1 min');
+      await click(main, '+1 min', card('Ready'));
       await waitFor(async () => (await main.evaluate(cardText('Ready', 'room-digits'))) === '07:00', 'the ready room at 07:00');
-      assert.equal(await main.evaluate(clickIn(card('Ready'), 'Start')), true);
+      assert.equal(await click(main, 'Start', card('Ready')), true);
       await waitFor(async () => /^0(7:00|6:5\d)$/.test(await main.evaluate(cardText('Ready', 'room-digits'))), 'the room running from 07:00');
 
       assert.equal(await main.evaluate(cardText('Late', 'room-state')), 'overtime');
-      assert.equal(await main.evaluate(clickIn(card('Late'), 'Pause')), true);
+      assert.equal(await click(main, 'Pause', card('Late')), true);
       await waitFor(async () => (await main.evaluate(cardText('Late', 'room-state'))) === 'paused', 'the late room paused');
       const frozen = await main.evaluate(cardText('Late', 'room-digits'));
       await new Promise((r) => setTimeout(r, 1200));
       assert.equal(await main.evaluate(cardText('Late', 'room-digits')), frozen, 'the paused room keeps its time');
-      assert.equal(await main.evaluate(clickIn(card('Late'), 'Resume')), true, 'the paused room offers Resume');
+      assert.equal(await click(main, 'Resume', card('Late')), true, 'the paused room offers Resume');
       await waitFor(async () => (await main.evaluate(cardText('Late', 'room-state'))) === 'overtime', 'the late room counting on');
     } finally {
       await app.kill();
@@ -106,7 +69,7 @@ describe('operator controls in the shipped app', { timeout: 240_000 }, () => {
   test('live timer: a sent message leaves the field, the digits read on the light card, End Timer puts focus on the setup heading', async () => {
     const { app, main } = await startApp({ 'tavrelin.timer.v1': runningTimer(900), 'tavrelin.theme.v1': 'light' });
     try {
-      await go(main, '/live');
+      await open(main, '/live');
       // Type as a person would: React follows the native input event.
       await main.evaluate(`(() => {
         const field = document.getElementById('custom-message');
@@ -114,7 +77,7 @@ describe('operator controls in the shipped app', { timeout: 240_000 }, () => {
         field.dispatchEvent(new Event('input', { bubbles: true }));
         return true;
       })()`);
-      assert.equal(await main.evaluate(clickIn('document', 'Ticker')), true);
+      assert.equal(await click(main, 'Ticker'), true);
       await waitFor(() => main.evaluate(`document.body.innerText.includes('Ticker: Five minutes, please')`), 'the ticker message');
       assert.equal(await main.evaluate(`document.getElementById('custom-message').value`), '');
 
@@ -125,8 +88,8 @@ describe('operator controls in the shipped app', { timeout: 240_000 }, () => {
       const luminance = 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
       assert.ok(1.05 / (luminance + 0.05) >= 4.5, `countdown colour ${colour} on white`);
 
-      assert.equal(await main.evaluate(clickIn('document', 'End Timer')), true);
-      await waitFor(() => main.evaluate(clickIn(`document.querySelector('[role=alertdialog]')`, 'End Timer')), 'the End Timer confirmation');
+      assert.equal(await click(main, 'End Timer'), true);
+      await waitFor(() => click(main, 'End Timer', `document.querySelector('[role=alertdialog]')`), 'the End Timer confirmation');
       await waitFor(() => main.evaluate(`location.pathname === '/quick-timer'`), 'the setup page');
       const probe = `document.activeElement && document.activeElement.tagName + ': ' + document.activeElement.textContent`;
       await waitFor(async () => (await main.evaluate(probe)) === 'H1: Quick Timer', 'focus on the setup heading', 5000).catch(async (e) => {
