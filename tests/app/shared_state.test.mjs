@@ -9,6 +9,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { bodyText, click, go, openDisplay, screenshot, startApp, startXvfb, waitFor } from './lib/real_app.mjs';
+import { runningTimer } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
@@ -28,14 +29,7 @@ const digits = `document.querySelector('[data-testid="stage-digits"]')?.textCont
 const stored = (key) => `localStorage.getItem(${JSON.stringify(key)})`;
 
 /** An idle timer that was set to 15 minutes: windows holding it answer requests with it. */
-function setTimer() {
-  const now = Date.now();
-  return {
-    sessionId: 'sc-app-set', revision: 3, updatedAt: now - 5000, originalDuration: 900, storedRemaining: 900,
-    endsAt: null, startedAt: null, pausedAt: null, live: false, message: '', displayMode: 'timer',
-    warningMode: 'automatic', customAmberAt: null, customBlinkAt: null,
-  };
-}
+const setTimer = () => runningTimer(900, 900, { sessionId: 'sc-app-set', revision: 3, endsAt: null, startedAt: null, live: false });
 
 describe('shared state between windows of the real app', { timeout: 240_000 }, () => {
   test('Clear local data with a display window open: the timer key stays cleared', async () => {
