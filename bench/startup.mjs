@@ -1,7 +1,11 @@
 // Start-up time of the real app: from process start to the main window's
-// first contentful paint, over several cold starts with a fresh HOME each.
+// first contentful paint, over several starts.
 //   node bench/startup.mjs <path to tavrelin> [runs] [warm|cold]
-// Prints each run and the median. Target: under 1.0 s.
+// Prints each run and the medians of the first paint, of the app's own
+// screen painted (the largest contentful paint: the home page, not the name
+// shown while it loads) and of the page's load event, with the load average.
+// Target: first paint at most 0.7 s.
+import os from 'node:os';
 import path from 'node:path';
 
 import { RealApp, freePort, makeHome, startXvfb, waitFor } from '../tests/app/lib/real_app.mjs';
@@ -9,7 +13,7 @@ import { RealApp, freePort, makeHome, startXvfb, waitFor } from '../tests/app/li
 const binary = process.argv[2];
 const runs = Number(process.argv[3] ?? 7);
 if (!binary) {
-  console.error('usage: node bench/startup.mjs <path to tavrelin> [runs]');
+  console.error('usage: node bench/startup.mjs <path to tavrelin> [runs] [warm|cold]');
   process.exit(2);
 }
 const work = path.resolve(path.dirname(binary), 'bench-work');
@@ -20,6 +24,7 @@ const sharedHome = makeHome(work);
 
 const xvfb = await startXvfb();
 const firstPaint = [];
+const appPainted = [];
 const uiReady = [];
 try {
   for (let i = 0; i < runs; i++) {
@@ -32,7 +37,7 @@ try {
           page.evaluate(`(() => {
             const paint = performance.getEntriesByName('first-contentful-paint')[0];
             const nav = performance.getEntriesByType('navigation')[0];
-            return paint && nav && nav.loadEventEnd > 0
+            return paint && nav && nav.loadEventEnd > 0 && document.querySelector('#root')?.firstElementChild
               ? [performance.timeOrigin + paint.startTime, performance.timeOrigin + nav.loadEventEnd]
               : null;
           })()`),
@@ -40,9 +45,18 @@ try {
         30000,
         20,
       );
+      // The last largest-contentful-paint candidate once the home page is up.
+      await new Promise((r) => setTimeout(r, 300));
+      const lcpAt = await page.evaluate(`new Promise((resolve) => {
+        new PerformanceObserver((list) => {
+          const entries = list.getEntries();
+          resolve(performance.timeOrigin + entries[entries.length - 1].startTime);
+        }).observe({ type: 'largest-contentful-paint', buffered: true });
+      })`);
       firstPaint.push(paintAt - spawnedAt);
+      appPainted.push(lcpAt - spawnedAt);
       uiReady.push(readyAt - spawnedAt);
-      console.log(`run ${i + 1}: first paint ${(paintAt - spawnedAt).toFixed(0)} ms, page loaded ${(readyAt - spawnedAt).toFixed(0)} ms`);
+      console.log(`run ${i + 1}: first paint ${(paintAt - spawnedAt).toFixed(0)} ms, app painted ${(lcpAt - spawnedAt).toFixed(0)} ms, page loaded ${(readyAt - spawnedAt).toFixed(0)} ms`);
       page.close();
     } finally {
       await app.kill();
@@ -57,4 +71,5 @@ const median = (values) => {
   const mid = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
-console.log(`${mode} start, median over ${runs} runs: first paint ${median(firstPaint).toFixed(0)} ms, page loaded ${median(uiReady).toFixed(0)} ms (target < 1000 ms)`);
+const load = os.loadavg().map((l) => l.toFixed(2)).join(' ');
+console.log(`${mode} start, median over ${runs} runs: first paint ${median(firstPaint).toFixed(0)} ms (target ≤ 700 ms), app painted ${median(appPainted).toFixed(0)} ms, page loaded ${median(uiReady).toFixed(0)} ms; load average ${load}`);

@@ -7,7 +7,8 @@ import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
+import { go, openDisplay, screenshot, startApp, startXvfb, waitFor } from './lib/real_app.mjs';
+import { runningTimer, stageOutput } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
@@ -24,55 +25,27 @@ after(async () => {
   await xvfb?.stop();
 });
 
-function pausedTimer(remaining) {
-  const now = Date.now();
-  return {
-    sessionId: 'sc-fit',
-    revision: 3,
-    updatedAt: now,
-    originalDuration: 7200,
-    storedRemaining: remaining,
-    endsAt: null,
-    startedAt: now - 3_600_000,
-    pausedAt: now,
-    live: true,
-    message: '',
-    displayMode: 'timer',
-    warningMode: 'automatic',
-    customAmberAt: null,
-    customBlinkAt: null,
-  };
-}
+/** Paused at exactly one hour, so the clock reads 1:00:00. */
+const pausedAtOneHour = () => runningTimer(0, 7200, { endsAt: null, storedRemaining: 3600, pausedAt: Date.now() });
 
-const LARGE_STAGE = {
-  id: 'stage-display',
-  name: 'Stage Display',
-  type: 'physical',
+const LARGE_STAGE = stageOutput({
   monitorId: SMALL_MONITOR.id,
-  enabled: true,
-  source: { kind: 'main' },
   preset: 'large-stage',
   settings: { timerSize: 'xlarge', fontWeight: 800, messageSize: 'large', timerPosition: 'centre' },
-  overrides: {},
-};
+});
 
 describe('stage clock in a display window of the shipped app', { timeout: 240_000 }, () => {
   test('Large Stage at 1:00:00 fits a 1280×720 display window', async () => {
-    const app = new RealApp({ binary, home: makeHome(work), display: xvfb.display, port: await freePort() });
+    const { app, main } = await startApp({
+      binary,
+      work,
+      display: xvfb.display,
+      seed: { 'tavrelin.outputs.v1': [LARGE_STAGE], 'tavrelin.timer.v1': pausedAtOneHour() },
+    });
     try {
-      const main = await app.page((url) => url.startsWith(`${APP_ORIGIN}/`) && !url.includes('/display'));
-      await main.waitForUi();
-      const entries = { 'tavrelin.tour.v1': 'complete', 'tavrelin.outputs.v1': [LARGE_STAGE], 'tavrelin.timer.v1': pausedTimer(3600) };
-      await main.evaluate(`(() => {
-        const entries = ${JSON.stringify(entries)};
-        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, JSON.stringify(value));
-        return true;
-      })()`);
-
-      const opened = await main.call('create_window', { label: 'tavrelin-output-stage-display', url: '/display?output=stage-display', monitorId: SMALL_MONITOR.id, fullscreen: true });
-      assert.equal(opened.ok, true, JSON.stringify(opened));
-      const display = await app.page((url) => url.includes('/display'));
-      await display.waitForUi();
+      // Reload, so the main window's stores hold the seeded state the display will ask for.
+      await go(main, '/');
+      const display = await openDisplay(app, main, { monitorId: SMALL_MONITOR.id });
       const fit = await waitFor(
         async () => {
           const m = await display.evaluate(`(() => {

@@ -213,13 +213,15 @@ describe('leaving and coming back', { timeout: 150000 }, () => {
     main.close();
     assert.equal(code, 0);
     assert.ok(!files(home).includes('run-in-progress'));
-    const state = JSON.parse(readFileSync(path.join(home, '.config/com.morvanta.desktop/.window-state.json'), 'utf8'));
+    // The window state sits with the app's other files in its data folder.
+    const stateFile = path.join(dataFolder(home), '.window-state.json');
+    const state = JSON.parse(readFileSync(stateFile, 'utf8'));
     assert.equal(state.main.width, 1200);
     assert.equal(state.main.height, 800);
 
     // The saved size comes back on the next start.
     state.main = { ...state.main, x: 40, y: 30, width: 1100, height: 760 };
-    writeFileSync(path.join(home, '.config/com.morvanta.desktop/.window-state.json'), JSON.stringify(state));
+    writeFileSync(stateFile, JSON.stringify(state));
     const again = await launch(home);
     const page = await again.page(isMainPage);
     await page.waitForUi();

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { bodyText, click, go, openDisplay, screenshot, startApp, startXvfb, waitFor } from './lib/real_app.mjs';
+import { runningTimer } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
@@ -28,14 +29,7 @@ const digits = `document.querySelector('[data-testid="stage-digits"]')?.textCont
 const stored = (key) => `localStorage.getItem(${JSON.stringify(key)})`;
 
 /** An idle timer that was set to 15 minutes: windows holding it answer requests with it. */
-function setTimer() {
-  const now = Date.now();
-  return {
-    sessionId: 'sc-app-set', revision: 3, updatedAt: now - 5000, originalDuration: 900, storedRemaining: 900,
-    endsAt: null, startedAt: null, pausedAt: null, live: false, message: '', displayMode: 'timer',
-    warningMode: 'automatic', customAmberAt: null, customBlinkAt: null,
-  };
-}
+const setTimer = () => runningTimer(900, 900, { sessionId: 'sc-app-set', revision: 3, endsAt: null, startedAt: null, live: false });
 
 describe('shared state between windows of the real app', { timeout: 240_000 }, () => {
   test('Clear local data with a display window open: the timer key stays cleared', async () => {
@@ -118,6 +112,30 @@ describe('shared state between windows of the real app', { timeout: 240_000 }, (
       const saved = JSON.parse(await main.evaluate(stored('tavrelin.outputs.v1')) ?? '[]');
       assert.equal(saved.some((output) => output.settings?.backgroundMediaDataUrl), false, 'nothing half-stored');
       assert.equal(await main.evaluate(`${bodyText}.includes('Choose background')`), true, 'the earlier (empty) background is kept');
+    } finally {
+      await app.kill();
+    }
+  });
+
+  test('Settings: Clear local data waits while a timer room is in use; the default quick timer stays within 24 hours', async () => {
+    const now = Date.now();
+    const room = { id: 'room-a', name: 'Breakout A', createdAt: now, timer: { durationSeconds: 600, storedRemaining: 600, endsAt: now + 600_000, started: true } };
+    const { app, main } = await startApp({ binary, work, display: xvfb.display, seed: { 'tavrelin.timer-rooms.v1': { revision: 2, updatedAt: now, rooms: [room] } } });
+    try {
+      await go(main, '/settings');
+      await waitFor(() => main.evaluate(`${bodyText}.includes('Reset or remove the running timer rooms before clearing Tavrelin data.')`), 'the rooms sentence');
+      assert.equal(await click(main, 'Clear local data'), false, 'no Clear local data button');
+
+      // Typed as a person would: the field's value, then Enter.
+      await main.evaluate(`(() => {
+        const field = [...document.querySelectorAll('input')].find((i) => i.labels?.[0]?.textContent.includes('Default quick timer') || i.getAttribute('aria-label') === 'Default quick timer');
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, '99:99:99');
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+        return true;
+      })()`);
+      await waitFor(() => main.evaluate(`${bodyText}.includes('The default quick timer can be at most 24:00:00 (24 hours).')`), 'the 24-hour sentence');
+      assert.equal(await main.evaluate(stored('tavrelin.settings.v1')), null, 'nothing stored');
     } finally {
       await app.kill();
     }

@@ -84,6 +84,8 @@ describe('the shipped app', { timeout: 240_000 }, () => {
     ['its script is stuck', (main) => main.evaluate('setTimeout(() => { for (;;) {} }, 50), true')],
     // The crash answers nothing: do not wait for it.
     ['its renderer crashed', (main) => void main.send('Page.crash').catch(() => undefined)],
+    // As a page that has not (or not yet) started the app: no guard to ask.
+    ['its page is not running the app', (main) => main.evaluate('delete window.__tavrelinRequestClose, true')],
   ];
   for (const [how, fail] of failures) {
     test(`closing the main window when ${how} asks natively, and only the answer ends the app`, async () => {
@@ -95,7 +97,7 @@ describe('the shipped app', { timeout: 240_000 }, () => {
         await delay(300);
         assert.equal((await display.call('close_window', { label: 'main' })).ok, true);
         const [question] = await waitFor(() => xWindowsNamed(xvfb.display, QUIT_TITLE).then((ids) => ids.length && ids), 'the native quit question', 10_000, 100);
-        await screenshot(xvfb.display, path.join(work, `quit-question-${how.split(' ')[1]}.png`));
+        await screenshot(xvfb.display, path.join(work, `quit-question-${how.split(' ').slice(1, 3).join('-')}.png`));
 
         // Escape keeps the app open; asking again brings the question back.
         await pressKeys(xvfb.display, question, 'Escape');

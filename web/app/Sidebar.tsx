@@ -12,12 +12,14 @@ import { APP_VERSION } from './version';
 /** Below this width (a small window, or 200 % zoom) the sidebar shows only icons. */
 const NARROW_QUERY = '(max-width: 767px)';
 
+const narrowQuery = (): MediaQueryList | null => (typeof window.matchMedia === 'function' ? window.matchMedia(NARROW_QUERY) : null);
+
 function subscribeNarrow(onChange: () => void): () => void {
-  const query = window.matchMedia(NARROW_QUERY);
-  query.addEventListener('change', onChange);
-  return () => query.removeEventListener('change', onChange);
+  const query = narrowQuery();
+  query?.addEventListener('change', onChange);
+  return () => query?.removeEventListener('change', onChange);
 }
-const isNarrow = () => window.matchMedia(NARROW_QUERY).matches;
+const isNarrow = () => narrowQuery()?.matches ?? false;
 
 export function Sidebar() {
   const narrow = useSyncExternalStore(subscribeNarrow, isNarrow, () => false);

@@ -5,7 +5,7 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { defaultOutput } from '../stores/outputsModel';
-import { outputsState, seededContext } from './displaySeed';
+import { outputsState, runningTimer, seededContext } from './displaySeed';
 import { SCREENSHOT_DIR } from './harness';
 import { browserSuite } from './suite';
 
@@ -21,25 +21,8 @@ const storedShared = (page: Page) =>
   page.evaluate((keys) => keys.filter((key) => localStorage.getItem(key) !== null), SHARED_KEYS);
 
 /** A timer that was set (revision above 0, so windows answer for it) but is not running. */
-function setTimer(seconds: number): unknown {
-  const now = Date.now();
-  return {
-    sessionId: 'sc-e2e-set',
-    revision: 3,
-    updatedAt: now - 5000,
-    originalDuration: seconds,
-    storedRemaining: seconds,
-    endsAt: null,
-    startedAt: null,
-    pausedAt: null,
-    live: false,
-    message: 'OLD MESSAGE',
-    displayMode: 'timer',
-    warningMode: 'automatic',
-    customAmberAt: null,
-    customBlinkAt: null,
-  };
-}
+const setTimer = (seconds: number): unknown =>
+  runningTimer(seconds, seconds, { sessionId: 'sc-e2e-set', revision: 3, updatedAt: Date.now() - 5000, endsAt: null, startedAt: null, live: false, message: 'OLD MESSAGE' });
 
 function room(name: string, started = false): unknown {
   return {

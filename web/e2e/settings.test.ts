@@ -90,6 +90,42 @@ describe('settings page', () => {
     await context.close();
   });
 
+  it('an open preset edit saves the preset it was opened on after another tab changed the list', async () => {
+    const { context, pages } = await openPages(suite.browser, 2);
+    const [page, other] = pages;
+    await openSettings(page);
+    await openSettings(other);
+    await page.getByRole('list', { name: 'Message presets' }).getByRole('listitem').nth(1).getByRole('button', { name: 'Edit' }).click();
+    const editor = page.getByLabel('Preset message', { exact: true });
+    expect(await editor.inputValue()).toBe('5 MINUTES');
+
+    // Meanwhile the first preset goes in the other tab: the list moves under the open editor.
+    await other.getByRole('button', { name: 'Delete WRAP UP' }).click();
+    await page.getByRole('button', { name: 'Delete WRAP UP' }).waitFor({ state: 'detached' });
+    expect(await editor.inputValue()).toBe('5 MINUTES');
+    await editor.fill('4 minutes');
+    await editor.press('Enter');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('tavrelin.settings.v1') ?? '{}').settings?.messagePresets?.includes('4 minutes'));
+    expect((await storedSettings(page)).settings.messagePresets).toEqual(['4 minutes', '2 MINUTES', 'PLEASE FINISH']);
+    await context.close();
+  });
+
+  it('refuses a default quick timer beyond 24 hours and keeps the old one', async () => {
+    const { context, pages } = await openPages(suite.browser);
+    const [page] = pages;
+    await openSettings(page);
+    const quick = page.getByLabel('Default quick timer');
+    await quick.fill('99:99:99');
+    await quick.press('Enter');
+    await page.getByText('The default quick timer can be at most 24:00:00 (24 hours).').waitFor();
+    expect(await quick.inputValue()).toBe('20:00');
+    await quick.fill('24:00:00');
+    await quick.press('Enter');
+    await page.waitForFunction(() => JSON.parse(localStorage.getItem('tavrelin.settings.v1') ?? '{}').settings?.defaultQuickTimerSeconds === 86_400);
+    expect(await page.getByText('The default quick timer can be at most 24:00:00 (24 hours).').count()).toBe(0);
+    await context.close();
+  });
+
   it('switches the theme, resets settings, and clears local data after confirmation', async () => {
     const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
