@@ -161,11 +161,11 @@ function SignInForm({ remembered, rememberedEmail }: { remembered: boolean; reme
                 <a className="text-accent-text underline" href={termsAddress()} target="_blank" rel="noreferrer noopener">
                   Terms
                 </a>{' '}
-                (version {TERMS_VERSION}) and the{' '}
+                <span className="whitespace-nowrap">(version {TERMS_VERSION})</span> and the{' '}
                 <a className="text-accent-text underline" href={privacyAddress()} target="_blank" rel="noreferrer noopener">
                   Privacy Notice
                 </a>{' '}
-                (version {PRIVACY_VERSION}).
+                <span className="whitespace-nowrap">(version {PRIVACY_VERSION})</span>.
               </span>
             </label>
           )}
