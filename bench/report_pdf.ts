@@ -44,7 +44,7 @@ async function main() {
               w.terminate();
               if (message.type !== 'done' || !message.bytes) return reject(new Error('PDF failed'));
               const text = new TextDecoder('latin1').decode(message.bytes);
-              const pages = /\/Type \/Pages \/Count (\d+)/.exec(text)?.[1];
+              const pages = /\/Count (\d+)/.exec(text)?.[1];
               resolve({ ms: performance.now() - started, bytes: message.bytes.byteLength, pages: Number(pages) });
             };
             w.onerror = () => reject(new Error('worker error'));

@@ -137,4 +137,58 @@ describe('live programme', () => {
     expect(await statuses(page)).toEqual(['not-run', 'not-run', 'not-run']);
     await context.close();
   });
+
+  it('a late programme offers recovery; the banner and the Quick Timer lead back to the console', async () => {
+    const { context, pages } = await openPages(suite.browser);
+    const [page] = pages;
+    await page.goto(`${suite.origin}/`);
+    // Scheduled twenty minutes ago: starting now runs twenty minutes late.
+    await page.evaluate((seed) => {
+      const at = new Date(Date.now() - 20 * 60_000);
+      const pad = (n: number) => String(n).padStart(2, '0');
+      const date = `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`;
+      const startTime = `${pad(at.getHours())}:${pad(at.getMinutes())}`;
+      const policies = ['protected', 'flexible', 'optional'];
+      const durations = [300, 1200, 600];
+      const items = seed.items.slice(0, 3).map((item, i) => ({ ...item, durationSeconds: durations[i], pacePolicy: policies[i] }));
+      localStorage.setItem('tavrelin.programmes.v1', JSON.stringify([{ ...seed, date, startTime, items }]));
+    }, programme());
+    await page.goto(`${suite.origin}/programmes/${PROGRAMME_ID}/start`);
+    await page.getByRole('button', { name: 'Launch Programme' }).click();
+    await page.getByRole('button', { name: 'Start first item' }).click();
+
+    const warning = page.getByRole('alert').filter({ hasText: 'Programme may finish late' });
+    await warning.waitFor();
+    expect(await page.getByTestId('variance').getAttribute('data-tone')).toBe('behind');
+    await page.getByText('Proposed recovery: 15:00 from upcoming items.').waitFor();
+    await warning.getByRole('button', { name: 'Review suggestion' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByText('Help me finish on time').waitFor();
+    expect(Number(await dialog.getByLabel('Recover a specific amount').inputValue())).toBeGreaterThanOrEqual(20);
+    await dialog.getByText('cannot be recovered without touching protected time.').waitFor();
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/live-recovery.png` });
+    await dialog.getByRole('button', { name: 'Approve and apply' }).click();
+    await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
+    const session = await stored(page);
+    expect(session.items.map((i: { adjustedDuration: number; status: string }) => [i.adjustedDuration, i.status])).toEqual([
+      [300, 'current'],
+      [900, 'upcoming'],
+      [0, 'skipped'],
+    ]);
+    const activity = await page.evaluate(() => JSON.parse(localStorage.getItem('tavrelin.activity.v1') ?? '[]'));
+    expect(activity.at(-1)).toMatchObject({ action: 'Zazuz Idev plan approved', detail: '2 upcoming items were adjusted to recover 15 minutes.' });
+
+    await page.goto(`${suite.origin}/quick-timer`);
+    await page.getByTestId('programme-live').getByText('Sunday Gathering is currently running.').waitFor();
+    await page.goto(`${suite.origin}/`);
+    const banner = page.getByTestId('unfinished-session');
+    await banner.getByText('Current item: Welcome').waitFor();
+    await banner.getByRole('button', { name: 'Resume session' }).click();
+    await page.waitForURL(`${suite.origin}/programmes/${PROGRAMME_ID}/live`);
+    await page.goto(`${suite.origin}/settings`);
+    await page.getByTestId('unfinished-session').getByRole('button', { name: 'End session' }).click();
+    await expect.poll(async () => (await stored(page)).status).toBe('completed');
+    expect(await page.getByTestId('unfinished-session').count()).toBe(0);
+    await context.close();
+  });
 });

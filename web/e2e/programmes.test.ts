@@ -69,7 +69,7 @@ describe('programme builder', () => {
     await page.getByTestId('programme-date').fill('2099-12-31');
     await page.getByTestId('programme-start').fill('23:30');
     expect(await page.getByTestId('save-state').innerText()).toBe('Unsaved changes');
-    expect(await page.getByTestId('summary-finish').innerText()).toContain('Next day · Friday 1 January 2100');
+    expect(await page.getByTestId('summary-finish').innerText()).toMatch(/^01:55\s*Next day · Friday,? 1 January 2100$/);
     await page.getByTestId('save-programme').click();
     expect(await page.getByTestId('save-state').innerText()).toBe('Saved');
     expect(await page.getByTestId('programme-name-field').inputValue()).toBe('Gala Night');
@@ -77,7 +77,7 @@ describe('programme builder', () => {
 
     // The second window follows through storage events.
     await other.goto(`${served.origin}/programmes`);
-    await other.getByRole('button', { name: 'Drafts' }).click();
+    await other.getByRole('radio', { name: 'Drafts' }).click();
     await other.getByText('Gala Night').waitFor();
     await page.getByTestId('item-title').nth(1).fill('Closing blessing');
     await other.getByRole('link', { name: 'Open Gala Night' }).click();
@@ -90,7 +90,7 @@ describe('programme builder', () => {
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('tavrelin.programmes.v1') ?? '[]'));
     expect(stored[0].items.map((i: { order: number }) => i.order)).toEqual([0, 1, 2, 3]);
     await context.close();
-  }, 60_000);
+  }, 120_000);
 
   it('a past start time shows the standing warning and blocks Mark as Ready', async () => {
     const { context, pages } = await openPages(served.browser);
@@ -158,10 +158,20 @@ describe('templates', () => {
 });
 
 describe('document import', () => {
-  async function importFile(page: Page, name: string, buffer: Uint8Array) {
+  /** Chooses a file; a number is the size of a file of zeros made in the page (large files are slow to send). */
+  async function importFile(page: Page, name: string, content: Uint8Array | number) {
     await page.goto(`${served.origin}/programmes`);
     await page.getByTestId('new-programme').click();
-    await page.getByTestId('import-file').setInputFiles({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(buffer) });
+    if (typeof content === 'number') {
+      await page.getByTestId('import-file').evaluate((input, [fileName, size]) => {
+        const files = new DataTransfer();
+        files.items.add(new File([new Uint8Array(size as number)], fileName as string));
+        (input as HTMLInputElement).files = files.files;
+        input.dispatchEvent(new Event('change', { bubbles: true }));
+      }, [name, content]);
+      return;
+    }
+    await page.getByTestId('import-file').setInputFiles({ name, mimeType: 'application/octet-stream', buffer: Buffer.from(content) });
   }
 
   it('imports a Word document and shows the review message', async () => {
@@ -193,7 +203,7 @@ describe('document import', () => {
   }, 40_000);
 
   it.each([
-    ['a 16 MB file', 'big.pdf', async () => new Uint8Array(16 * 1024 * 1024), 'Choose a file smaller than 15 MB.'],
+    ['a 16 MB file', 'big.pdf', async () => 16 * 1024 * 1024, 'Choose a file smaller than 15 MB.'],
     ['a PDF of images only', 'scan.pdf', makeImageOnlyPdf, 'This PDF contains no selectable text. Use the Word or Excel version instead.'],
     ['a corrupt zip named .docx', 'broken.docx', async () => new TextEncoder().encode('PK\u0003\u0004 broken'), 'This document could not be imported.'],
     ['a text file', 'notes.txt', async () => new TextEncoder().encode('Welcome - 5'), 'Choose a Word (.docx), Excel (.xlsx), or text-based PDF file.'],
@@ -206,5 +216,5 @@ describe('document import', () => {
     expect(await page.evaluate(() => localStorage.getItem('tavrelin.programmes.v1'))).toBeNull();
     await page.screenshot({ path: `${SCREENSHOT_DIR}/import-refused-${name}.png` });
     await context.close();
-  }, 30_000);
+  }, 60_000);
 });

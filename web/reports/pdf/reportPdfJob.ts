@@ -31,10 +31,13 @@ export async function makeReportPdf(
     onProgress,
   });
   const contents = pages.map((page) => page.content());
-  let branded = await brandReportPdf(writePdf(contents), request.branding);
-  if (branded.length > sizeLimit) {
-    // Long periods: the same pages with compressed drawing commands.
-    branded = await brandReportPdf(await writeCompressedPdf(contents), request.branding);
+  const plain = writePdf(contents);
+  // Branding adds a little to every page: a file already close to the limit
+  // is compressed before it is branded rather than branded twice.
+  if (plain.length <= sizeLimit * 0.95) {
+    const branded = await brandReportPdf(plain, request.branding);
+    if (branded.length <= sizeLimit) return branded;
   }
-  return branded;
+  // Long periods: the same pages with compressed drawing commands.
+  return brandReportPdf(await writeCompressedPdf(contents), request.branding);
 }

@@ -16,6 +16,7 @@ import { timerActions } from '../../stores/timer';
 import { useTimer } from '../../stores/useTimer';
 import { Button, Card, Dialog, Page, buttonClasses, cx } from '../../ui';
 import { CountdownDigits } from '../live/CountdownDigits';
+import { LiveBadge } from '../live/LiveBadge';
 import { QuickMessages } from '../live/QuickMessages';
 import { OutputPreviewPanel, StageDisplayButtons, useStageDisplayOnMainTimer } from '../outputs/StageDisplayPanels';
 import { endProgrammeText, itemPositionText } from './consoleText';
@@ -83,16 +84,7 @@ function LiveConsole({ session }: { session: LiveSession }) {
     <Page width="wide">
       <header className="mb-6 flex flex-wrap items-center justify-between gap-4">
         <div className="flex min-w-0 items-center gap-3">
-          <span
-            className={cx(
-              'inline-flex items-center gap-1.5 rounded-full px-2.5 py-1 text-xs font-semibold uppercase tracking-wider',
-              started ? 'bg-danger-soft text-danger-text' : 'bg-surface-3 text-fg-muted',
-            )}
-            data-testid="live-badge"
-          >
-            <span className={cx('h-2 w-2 rounded-full', started ? 'bg-danger' : 'bg-fg-subtle', started && counting && 'animate-pulse')} aria-hidden="true" />
-            {started ? 'Live' : 'Ready'}
-          </span>
+          <LiveBadge label={started ? 'Live' : 'Ready'} live={started} pulse={started && counting} />
           <div className="min-w-0">
             <h1 className="truncate text-lg font-semibold text-fg">{session.programmeName}</h1>
             <p className="text-[13px] text-fg-muted" data-testid="item-position">

@@ -130,7 +130,17 @@ export function RecoveryDialog({ open, session, delay, onClose }: { open: boolea
   return (
     <Dialog
       open={open}
-      title="Help me finish on time"
+      title={
+        <span className="flex items-start justify-between gap-3">
+          <span>
+            <span className="block text-xs font-semibold uppercase tracking-wider text-accent-text">Zazuz Idev</span>
+            Help me finish on time
+          </span>
+          <Button size="sm" variant="ghost" onClick={onClose}>
+            Close
+          </Button>
+        </span>
+      }
       description="Choose how much time to recover. Tavrelin will use only upcoming Flexible and Optional activities. Protected activities are never changed."
       onDismiss={onClose}
       footer={
@@ -149,12 +159,6 @@ export function RecoveryDialog({ open, session, delay, onClose }: { open: boolea
       }
     >
       <div className="space-y-4">
-        <p className="text-xs font-semibold uppercase tracking-wider text-accent-text">Zazuz Idev</p>
-        <div className="flex justify-end">
-          <Button size="sm" variant="ghost" onClick={onClose}>
-            Close
-          </Button>
-        </div>
         <button
           type="button"
           className="w-full rounded-lg border border-line-strong bg-surface px-4 py-3 text-left hover:bg-surface-2 focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus"

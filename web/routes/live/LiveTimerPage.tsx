@@ -6,10 +6,11 @@ import { timerActions, type TimerActions } from '../../stores/timer';
 import type { WarningColours } from '../../stores/timerRules';
 import { useTimer, useTimerState } from '../../stores/useTimer';
 import { openStageDisplay } from '../../stores/outputsService';
-import { Button, Card, Page, cx } from '../../ui';
+import { Button, Card, Page } from '../../ui';
 import { OutputPreviewPanel, StageDisplayButtons, useStageDisplayOnMainTimer } from '../outputs/StageDisplayPanels';
 import { CountdownDigits } from './CountdownDigits';
 import { EndTimerDialog } from './EndTimerDialog';
+import { LiveBadge } from './LiveBadge';
 import { QuickMessages } from './QuickMessages';
 
 const ADJUST_MINUTES = [1, 5, 10, 20] as const;
@@ -36,16 +37,7 @@ export default function LiveTimerPage() {
     <Page width="wide">
       <header className="mb-6 flex flex-wrap items-center justify-between gap-4">
         <div className="flex items-center gap-3">
-          <span
-            className={cx(
-              'inline-flex items-center gap-1.5 rounded-full px-2.5 py-1 text-xs font-semibold uppercase tracking-wider',
-              counting ? 'bg-danger-soft text-danger-text' : 'bg-surface-3 text-fg-muted',
-            )}
-            data-testid="live-badge"
-          >
-            <span className={cx('h-2 w-2 rounded-full', counting ? 'animate-pulse bg-danger' : 'bg-fg-subtle')} aria-hidden="true" />
-            {counting ? 'Live' : 'Paused'}
-          </span>
+          <LiveBadge label={counting ? 'Live' : 'Paused'} live={counting} pulse={counting} />
           <h1 className="text-lg font-semibold text-fg">Quick Timer · {formatTimerClock(state.originalDuration)} set</h1>
         </div>
         <div className="flex flex-wrap items-center gap-2">

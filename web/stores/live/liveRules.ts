@@ -105,6 +105,12 @@ const replaceItem = (session: LiveSession, id: string, change: (item: LiveItem) 
   items: session.items.map((item) => (item.id === id ? change(item) : item)),
 });
 
+/** The session with the current item changed; unchanged without a current item. */
+export function updateCurrentItem(session: LiveSession, change: (item: LiveItem) => LiveItem): LiveSession {
+  const current = currentItem(session);
+  return current ? replaceItem(session, current.id, change) : session;
+}
+
 /** The current item completed at the instant; unchanged without a current item. */
 export function completeCurrent(session: LiveSession, instant: number): LiveSession {
   const current = currentItem(session);

@@ -33,6 +33,7 @@ import {
   nextUpcoming,
   reorderUpcomingItems,
   skipBetween,
+  updateCurrentItem,
 } from './liveRules';
 import { applyRecoveryChanges, recoveredByChanges, type RecoveryChange } from './paceRecovery';
 import { getReport, writeSessionReport } from './reports';
@@ -226,11 +227,7 @@ export function adjust(seconds: number): boolean {
   const session = getActiveSession();
   const current = session ? currentItem(session) : null;
   if (session && current) {
-    const now = Date.now();
-    save(
-      { ...session, items: session.items.map((item) => (item.id === current.id ? { ...item, adjustedDuration: Math.max(0, item.adjustedDuration + seconds) } : item)) },
-      now,
-    );
+    save(updateCurrentItem(session, (item) => ({ ...item, adjustedDuration: Math.max(0, item.adjustedDuration + seconds) })), Date.now());
   }
   return changed;
 }
@@ -264,15 +261,7 @@ export function resetItem(): boolean {
   const now = Date.now();
   timerActions.start(current.plannedDuration);
   const runId = getTimerState().sessionId;
-  save(
-    {
-      ...session,
-      items: session.items.map((item) =>
-        item.id === current.id ? { ...item, adjustedDuration: item.plannedDuration, actualStart: now, timerRunId: runId } : item,
-      ),
-    },
-    now,
-  );
+  save(updateCurrentItem(session, (item) => ({ ...item, adjustedDuration: item.plannedDuration, actualStart: now, timerRunId: runId })), now);
   return true;
 }
 
@@ -295,7 +284,7 @@ export function resumeSession(): boolean {
   const now = Date.now();
   timerActions.start(current.adjustedDuration > 0 ? current.adjustedDuration : current.plannedDuration);
   const runId = getTimerState().sessionId;
-  save({ ...session, items: session.items.map((item) => (item.id === current.id ? { ...item, timerRunId: runId } : item)) }, now);
+  save(updateCurrentItem(session, (item) => ({ ...item, timerRunId: runId })), now);
   return true;
 }
 

@@ -2,12 +2,16 @@
 // served from the app's own files.
 
 import { GlobalWorkerOptions, getDocument } from 'pdfjs-dist/legacy/build/pdf.mjs';
-import workerUrl from 'pdfjs-dist/legacy/build/pdf.worker.min.mjs?url';
 import { joinPdfPage } from '../importRules';
 
-if (!GlobalWorkerOptions.workerSrc) GlobalWorkerOptions.workerSrc = workerUrl;
+/** pdf.js's parser, bundled as one of the app's own scripts and started once. */
+function ensureParser(): void {
+  if (GlobalWorkerOptions.workerPort || GlobalWorkerOptions.workerSrc || typeof Worker === 'undefined') return;
+  GlobalWorkerOptions.workerPort = new Worker(new URL('pdfjs-dist/legacy/build/pdf.worker.min.mjs', import.meta.url), { type: 'module' });
+}
 
 export async function readPdfText(data: ArrayBuffer, onPage?: (done: number, total: number) => void): Promise<string> {
+  ensureParser();
   const task = getDocument({
     data: new Uint8Array(data),
     isEvalSupported: false,

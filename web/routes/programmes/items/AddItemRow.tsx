@@ -57,7 +57,11 @@ export function AddItemRow({ onAdd, showPolicy = false, showNotes = false }: Add
         <span className="inline-block w-28">
           <TextInput placeholder="5 or 05:00" aria-label="Duration" inputMode="numeric" className="font-mono" value={duration} onChange={(e) => setDuration(e.target.value)} onKeyDown={onEnter} data-testid="add-duration" />
         </span>
-        {showPolicy && <Select className="w-36" aria-label="Pace policy" value={policy} options={ADD_POLICY_OPTIONS} onChange={(e) => setPolicy(e.target.value as PacePolicy)} />}
+        {showPolicy && (
+          <span className="inline-block w-36 shrink-0">
+            <Select aria-label="Pace policy" value={policy} options={ADD_POLICY_OPTIONS} onChange={(e) => setPolicy(e.target.value as PacePolicy)} />
+          </span>
+        )}
         <Button variant="primary" icon="plus" onClick={add} disabled={title.trim() === ''}>
           Add Item
         </Button>

@@ -190,13 +190,14 @@ const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPol
           data-testid="item-duration"
         />
         {showPolicy && (
-          <Select
-            className="w-48"
-            aria-label={`Pace policy of item ${index + 1}`}
-            value={item.pacePolicy}
-            options={POLICY_OPTIONS}
-            onChange={(e) => actions.update(item.id, { pacePolicy: e.target.value as PacePolicy })}
-          />
+          <span className="inline-block w-48 shrink-0">
+            <Select
+              aria-label={`Pace policy of item ${index + 1}`}
+              value={item.pacePolicy}
+              options={POLICY_OPTIONS}
+              onChange={(e) => actions.update(item.id, { pacePolicy: e.target.value as PacePolicy })}
+            />
+          </span>
         )}
         <div className="flex items-center gap-0.5">
           <IconButton icon="arrow-up" label="Move up" disabled={index === 0} onClick={() => actions.move(index, index - 1)} />
@@ -214,8 +215,8 @@ const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPol
           onChange={(e) => actions.update(item.id, { notes: e.target.value })}
         />
         {macroChoice && (
+          <span className="inline-block w-56 shrink-0">
           <Select
-            className="w-56"
             aria-label={`ProPresenter macro for item ${index + 1}`}
             value={macroId}
             onChange={(e) => actions.update(item.id, { proPresenterMacroId: e.target.value })}
@@ -228,6 +229,7 @@ const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPol
             ))}
             {unknownMacro && <option value={macroId}>Saved macro — unavailable</option>}
           </Select>
+          </span>
         )}
       </div>
       {confirming && (
