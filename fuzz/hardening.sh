@@ -13,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="${JOBS:-$(nproc)}"
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+# shellcheck source=../scripts/compiler-cache.sh
+. scripts/compiler-cache.sh
 
 echo "== Building the sanitized core and collaboration tests"
 # Tests are listed when CTest runs them, not after every link: this build

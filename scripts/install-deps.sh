@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6opengl6-dev libgl1-mesa-dev
   libboost-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
