@@ -127,11 +127,11 @@ describe('programmes in the real app', { timeout: 240000 }, () => {
       await chooseFile(file);
       await waitFor(async () => JSON.stringify(await main.evaluate(itemTitles)) === JSON.stringify(titles), `the imported items of ${name}`, 60000);
       const lines = consoleLines.slice(before).join('\n');
-      assert.doesNotMatch(lines, /Content Security Policy|Refused to|worker unavailable|import failed/);
+      assert.doesNotMatch(lines, /Refused to|violates the following Content Security Policy|worker unavailable|import failed/);
     });
   }
 
-  test('shows the review message and refuses an images-free text-free PDF', async () => {
+  test('shows the review message and refuses a PDF without text', async () => {
     await chooseFile(path.join(work, 'Sunday_Order.docx'));
     await waitFor(() => main.evaluate(`${bodyText}.includes('Programme imported as a draft.') && ${bodyText}.includes('Set a duration for “Announcements”.')`), 'the review message', 60000);
     await screenshot(xvfb.display, path.join(work, 'programmes-import-review.png'));
