@@ -131,20 +131,18 @@ export function RecoveryDialog({ open, session, delay, onClose }: { open: boolea
     <Dialog
       open={open}
       title={
-        <span className="flex items-start justify-between gap-3">
-          <span>
-            <span className="block text-xs font-semibold uppercase tracking-wider text-accent-text">Zazuz Idev</span>
-            Help me finish on time
-          </span>
-          <Button size="sm" variant="ghost" onClick={onClose}>
-            Close
-          </Button>
-        </span>
+        <>
+          <span className="block text-xs font-semibold uppercase tracking-wider text-accent-text">Zazuz Idev</span>
+          Help me finish on time
+        </>
       }
       description="Choose how much time to recover. Tavrelin will use only upcoming Flexible and Optional activities. Protected activities are never changed."
       onDismiss={onClose}
       footer={
         <>
+          <Button variant="ghost" className="mr-auto" onClick={onClose}>
+            Close
+          </Button>
           <Button onClick={onClose}>Keep current plan</Button>
           <Button
             variant="primary"

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { listMacros } from '../../../propresenter/client';
 import { useSettings } from '../../../stores/settings';
 import type { MacroChoice } from '../items/ItemList';
@@ -19,5 +19,5 @@ export function useMacroChoice(): MacroChoice | null {
       current = false;
     };
   }, [enabled, settings.proPresenterHost, settings.proPresenterPort]);
-  return enabled ? { macros } : null;
+  return useMemo(() => (enabled ? { macros } : null), [enabled, macros]);
 }

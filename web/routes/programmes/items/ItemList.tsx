@@ -4,7 +4,7 @@
 // and notes stored at every keystroke, the duration committed on leaving the
 // field or Enter and abandoned with Escape.
 
-import { memo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { memo, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { parseDurationEntry } from '../../../formats/duration';
 import type { PacePolicy } from '../../../stores/programmes/itemList';
 import { ConfirmInline, DurationInput, EmptyState, IconButton, Select, TextInput, cx } from '../../../ui';
@@ -59,31 +59,39 @@ export const EMPTY_ITEMS_TEXT = 'No items yet. Add your first item below — typ
 export function ItemList({ items, actions, plannedStarts = null, showPolicy = false, macroChoice = null }: ItemListProps) {
   const dragFrom = useRef<number | null>(null);
   const [dropAt, setDropAt] = useState<number | null>(null);
+  const latest = useRef(actions);
+  latest.current = actions;
+
+  // One set of handlers for every row, so a drag re-renders only the rows it touches.
+  const drag = useMemo<DragHandlers>(
+    () => ({
+      start(index, event) {
+        dragFrom.current = index;
+        event.dataTransfer.effectAllowed = 'move';
+        event.dataTransfer.setData('text/plain', String(index));
+      },
+      over(index, event) {
+        if (dragFrom.current === null) return;
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'move';
+        setDropAt(index);
+      },
+      drop(index, event) {
+        event.preventDefault();
+        const from = dragFrom.current;
+        dragFrom.current = null;
+        setDropAt(null);
+        if (from !== null && from !== index) latest.current.move(from, index);
+      },
+      end() {
+        dragFrom.current = null;
+        setDropAt(null);
+      },
+    }),
+    [],
+  );
 
   if (items.length === 0) return <EmptyState icon="programmes">{EMPTY_ITEMS_TEXT}</EmptyState>;
-
-  const onDragStart = (index: number) => (event: DragEvent) => {
-    dragFrom.current = index;
-    event.dataTransfer.effectAllowed = 'move';
-    event.dataTransfer.setData('text/plain', String(index));
-  };
-  const onDragOver = (index: number) => (event: DragEvent) => {
-    if (dragFrom.current === null) return;
-    event.preventDefault();
-    event.dataTransfer.dropEffect = 'move';
-    if (dropAt !== index) setDropAt(index);
-  };
-  const onDrop = (index: number) => (event: DragEvent) => {
-    event.preventDefault();
-    const from = dragFrom.current;
-    dragFrom.current = null;
-    setDropAt(null);
-    if (from !== null && from !== index) actions.move(from, index);
-  };
-  const onDragEnd = () => {
-    dragFrom.current = null;
-    setDropAt(null);
-  };
 
   return (
     <ol className="space-y-2" aria-label="Programme items">
@@ -98,14 +106,18 @@ export function ItemList({ items, actions, plannedStarts = null, showPolicy = fa
           macroChoice={macroChoice}
           actions={actions}
           dropTarget={dropAt === index}
-          onDragStart={onDragStart(index)}
-          onDragOver={onDragOver(index)}
-          onDrop={onDrop(index)}
-          onDragEnd={onDragEnd}
+          drag={drag}
         />
       ))}
     </ol>
   );
+}
+
+interface DragHandlers {
+  start(index: number, event: DragEvent): void;
+  over(index: number, event: DragEvent): void;
+  drop(index: number, event: DragEvent): void;
+  end(): void;
 }
 
 interface ItemRowProps {
@@ -117,13 +129,10 @@ interface ItemRowProps {
   macroChoice: MacroChoice | null;
   actions: ItemActions;
   dropTarget: boolean;
-  onDragStart: (event: DragEvent) => void;
-  onDragOver: (event: DragEvent) => void;
-  onDrop: (event: DragEvent) => void;
-  onDragEnd: () => void;
+  drag: DragHandlers;
 }
 
-const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPolicy, macroChoice, actions, dropTarget, onDragStart, onDragOver, onDrop, onDragEnd }: ItemRowProps) {
+const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPolicy, macroChoice, actions, dropTarget, drag }: ItemRowProps) {
   const [confirming, setConfirming] = useState(false);
   const label = item.title.trim() === '' ? `Item ${index + 1}` : item.title;
 
@@ -145,8 +154,8 @@ const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPol
   return (
     <li
       className={cx('rounded-lg border bg-surface p-3 shadow-card', dropTarget ? 'border-accent ring-2 ring-accent/40' : 'border-line')}
-      onDragOver={onDragOver}
-      onDrop={onDrop}
+      onDragOver={(event) => drag.over(index, event)}
+      onDrop={(event) => drag.drop(index, event)}
       data-testid="item-row"
     >
       <div className="flex flex-wrap items-center gap-2">
@@ -156,8 +165,8 @@ const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPol
           tabIndex={0}
           role="button"
           aria-label={`Drag to reorder ${label}. Alt+Up or Alt+Down moves it.`}
-          onDragStart={onDragStart}
-          onDragEnd={onDragEnd}
+          onDragStart={(event) => drag.start(index, event)}
+          onDragEnd={drag.end}
           onKeyDown={onHandleKey}
           data-testid="drag-handle"
         >
