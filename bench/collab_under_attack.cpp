@@ -55,6 +55,11 @@ unsigned try_upgrade(asio::io_context& io, std::uint16_t port, const std::string
   websocket::response_type response;
   ws.handshake(response, "127.0.0.1", target, ec);
   const unsigned status = response.result_int();
+  static unsigned told = 0;
+  if (status != 401 && status != 429 && told < 3) {
+    ++told;
+    std::fprintf(stderr, "unexpected answer to a guess: status %u, %s\n", status, ec.message().c_str());
+  }
   socket.close(ec);
   return status;
 }

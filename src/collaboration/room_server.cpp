@@ -371,7 +371,7 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::
   forwarder->attach(room->events.subscribe([wakes, weak_forwarder] { wakes->schedule(weak_forwarder); }));
   forwarder->pump();
 
-  FrameSession session(*room, std::move(admission.token), std::move(admission.role), session_id);
+  FrameSession session(*room, std::move(admission.token), std::move(admission.role), session_id, connection->address);
   session.close_for_revocation = [executor, weak_forwarder](SharedText notice) {
     asio::post(executor, [weak_forwarder, notice = std::move(notice)]() mutable {
       if (auto alive = weak_forwarder.lock()) alive->close_after(std::move(notice));
