@@ -1,4 +1,4 @@
-// Fan-out load on a local room: one operator socket sends a snapshot twice a
+// Fan-out load on a local room: one operator socket sends a snapshot once a
 // second to a room with N observer sockets on loopback. Reports the delivery
 // latency (p50/p99 over every delivery, and the time until the last observer
 // of a snapshot has it), the room's CPU use and its memory per session.
@@ -27,7 +27,7 @@ using namespace tavrelin::collaboration;
 namespace {
 
 constexpr int kWarmUpSnapshots = 4;
-constexpr auto kOperatorPace = std::chrono::milliseconds(500);
+constexpr auto kOperatorPace = std::chrono::milliseconds(1000);
 
 // The observers' process: connects, says "ready", records deliveries until
 // the parent closes the control pipe, then sends every delivery back.
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   operator_socket->text(true);
   const std::string operator_device = uuid_text(random_uuid());
 
-  const int measured = seconds * 2;
+  const int measured = seconds;
   ProcessUsage room_start{}, observers_start{};
   auto start_wall = std::chrono::steady_clock::now();
   auto next = std::chrono::steady_clock::now();

@@ -6,7 +6,7 @@
 //    answers;
 //  - a flooder on 127.0.0.5 that knows the code and sends tiny frames on the
 //    event lead's link as fast as it can, reconnecting whenever it is cut off;
-// and the honest side: the operator sends a snapshot every 500 ms, 200 phones
+// and the honest side: the operator sends a snapshot every second, 200 phones
 // (on 127.0.0.1, as if behind one NAT) watch them, and an honest event-lead
 // phone sends a team message every 2 s on the flooded link.
 //
@@ -17,6 +17,8 @@
 // Usage: collab_under_attack [seconds=20] [phones=200] [idle=1000]
 
 #include "room_bench.h"
+
+#include <boost/beast/http.hpp>
 
 #include <atomic>
 #include <iostream>
@@ -31,7 +33,7 @@ using namespace tavrelin::collaboration;
 namespace {
 
 constexpr int kWarmUpSnapshots = 4;
-constexpr auto kOperatorPace = std::chrono::milliseconds(500);
+constexpr auto kOperatorPace = std::chrono::milliseconds(1000);
 
 struct AttackFigures {
   std::uint64_t idle_held = 0;
@@ -45,23 +47,27 @@ struct AttackFigures {
 
 // Status of a WebSocket upgrade attempt; 0 when nothing answered.
 unsigned try_upgrade(asio::io_context& io, std::uint16_t port, const std::string& target, const std::string& from) {
-  Stream ws(io);
+  namespace http = beast::http;
+  beast::tcp_stream stream(io);
   beast::error_code ec;
-  auto& socket = beast::get_lowest_layer(ws).socket();
+  auto& socket = stream.socket();
   socket.open(tcp::v4(), ec);
   if (!ec) socket.bind(tcp::endpoint(asio::ip::make_address(from), 0), ec);
   if (!ec) socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
   if (ec) return 0;
-  websocket::response_type response;
-  ws.handshake(response, "127.0.0.1", target, ec);
-  const unsigned status = response.result_int();
-  static unsigned told = 0;
-  if (status != 401 && status != 429 && told < 3) {
-    ++told;
-    std::fprintf(stderr, "unexpected answer to a guess: status %u, %s\n", status, ec.message().c_str());
-  }
+  http::request<http::empty_body> request{http::verb::get, target, 11};
+  request.set(http::field::host, "127.0.0.1");
+  request.set(http::field::connection, "Upgrade");
+  request.set(http::field::upgrade, "websocket");
+  request.set(http::field::sec_websocket_version, "13");
+  request.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+  http::write(stream, request, ec);
+  if (ec) return 0;
+  beast::flat_buffer buffer;
+  http::response<http::string_body> response;
+  http::read(stream, buffer, response, ec);
   socket.close(ec);
-  return status;
+  return response.result_int();
 }
 
 // The attackers' process: all three attacks on their own threads until the
@@ -276,7 +282,7 @@ int main(int argc, char** argv) {
   auto operator_socket = connect(operator_io, port, room.socket_target("mediaUrl"));
   operator_socket->text(true);
   const std::string operator_device = uuid_text(random_uuid());
-  const int measured = seconds * 2;
+  const int measured = seconds;
   const ProcessUsage room_start = usage_of(room_pid);
   const auto start_wall = std::chrono::steady_clock::now();
   auto next = std::chrono::steady_clock::now();
