@@ -151,13 +151,18 @@ bool role_can_send(std::string_view role, std::string_view type) {
   return false;
 }
 
-bool RateLimiter::within_rate_limit(const std::string& token, Clock::Instant now) {
+bool RateLimiter::within_rate_limit(const std::string& token, Clock::Instant now, const std::string& address) {
   bool accepted = false;
   const bool usable = with_lock(mutex_, [&] {
     auto& window = windows_[token];
-    while (!window.empty() && now - window.front() > kWindow) window.pop_front();
+    while (!window.empty() && now - window.front().at > kWindow) window.pop_front();
     if (window.size() >= kMaxFrames) return;
-    window.push_back(now);
+    if (!address.empty() &&
+        static_cast<std::size_t>(std::count_if(window.begin(), window.end(), [&](const Entry& entry) {
+          return entry.address == address;
+        })) >= kMaxFramesPerAddress)
+      return;
+    window.push_back(Entry{now, address});
     accepted = true;
   });
   return usable && accepted;

@@ -30,19 +30,27 @@ inline constexpr std::array<std::string_view, 4> kRoles = {"media", "pastor", "p
 // Whether a connection of `role` may send messages of `type`.
 bool role_can_send(std::string_view role, std::string_view type);
 
-// One sliding window of 10 seconds per join token; at most 30 frames in it.
+// One sliding window of 10 seconds per join token; at most 30 frames in it,
+// and at most 15 of them from one source address, so that one device (or
+// one that keeps reconnecting) cannot use up its link for everyone else.
 class RateLimiter {
  public:
   static constexpr std::size_t kMaxFrames = 30;
+  static constexpr std::size_t kMaxFramesPerAddress = 15;
   static constexpr std::chrono::seconds kWindow{10};
 
-  // Records `now` and answers true when the token still has room in its
-  // window; a refused frame is not recorded.
-  bool within_rate_limit(const std::string& token, Clock::Instant now);
+  // Records `now` and answers true when the token (and the address, when
+  // one is given) still has room in its window; a refused frame is not
+  // recorded.
+  bool within_rate_limit(const std::string& token, Clock::Instant now, const std::string& address = {});
 
  private:
+  struct Entry {
+    Clock::Instant at;
+    std::string address;
+  };
   std::mutex mutex_;
-  std::map<std::string, std::deque<Clock::Instant>> windows_;
+  std::map<std::string, std::deque<Entry>> windows_;
 };
 
 // Remembers accepted message ids; forgets them all once more than 4,095 are

@@ -40,6 +40,8 @@ constexpr auto kRequestTimeout = std::chrono::seconds(30);
 constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 constexpr auto kIdleTimeout = std::chrono::seconds(60);
 constexpr auto kShutdownGrace = std::chrono::seconds(1);
+// How long a peer may take to answer the room's close.
+constexpr auto kCloseGrace = std::chrono::seconds(2);
 // How long a refused connection may take to send its request line.
 constexpr auto kRefusalTimeout = std::chrono::seconds(2);
 // The transport refuses messages beyond this; the room ignores any text over
@@ -58,6 +60,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
              std::chrono::milliseconds write_deadline_)
       : ws(std::move(socket)),
         write_timer(ws.get_executor()),
+        close_timer(ws.get_executor()),
         caps(std::move(caps_)),
         address(std::move(address_)),
         write_deadline(write_deadline_) {}
@@ -74,8 +77,14 @@ struct Connection : std::enable_shared_from_this<Connection> {
       return;
     }
     closing = true;
-    // The stream's handshake timeout bounds the wait for the peer's answer.
-    ws.async_close(code, [self = shared_from_this()](error_code) {});
+    ws.async_close(code, [self = shared_from_this()](error_code) { self->close_timer.cancel(); });
+    // A peer that does not answer the close (a flooder that never reads)
+    // is not waited for long.
+    close_timer.expires_after(kCloseGrace);
+    close_timer.async_wait([weak = weak_from_this()](error_code ec) {
+      if (ec) return;
+      if (auto self = weak.lock()) self->drop();
+    });
   }
 
   // Closes the TCP connection at once; pending reads and writes fail.
@@ -84,6 +93,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     closing = true;
     dropped = true;
     write_timer.cancel();
+    close_timer.cancel();
     error_code ignored;
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws).close();
@@ -102,6 +112,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
   Stream ws;
   asio::steady_timer write_timer;
+  asio::steady_timer close_timer;
   std::shared_ptr<ConnectionCaps> caps;
   std::string address;
   std::chrono::milliseconds write_deadline;
@@ -360,7 +371,7 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::
   forwarder->attach(room->events.subscribe([wakes, weak_forwarder] { wakes->schedule(weak_forwarder); }));
   forwarder->pump();
 
-  FrameSession session(*room, std::move(admission.token), std::move(admission.role), session_id);
+  FrameSession session(*room, std::move(admission.token), std::move(admission.role), session_id, connection->address);
   session.close_for_revocation = [executor, weak_forwarder](SharedText notice) {
     asio::post(executor, [weak_forwarder, notice = std::move(notice)]() mutable {
       if (auto alive = weak_forwarder.lock()) alive->close_after(std::move(notice));

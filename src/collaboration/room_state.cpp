@@ -141,8 +141,13 @@ std::string RoomState::token_of(const std::string& role) const {
   return {};
 }
 
-FrameSession::FrameSession(const RoomState& room, std::string token_, std::string role_, std::uint64_t id_)
-    : token(std::move(token_)), role(std::move(role_)), id(id_), budget(room.limits.frames, room.clock->now()) {}
+FrameSession::FrameSession(const RoomState& room, std::string token_, std::string role_, std::uint64_t id_,
+                           std::string address_)
+    : token(std::move(token_)),
+      role(std::move(role_)),
+      address(std::move(address_)),
+      id(id_),
+      budget(room.limits.frames, room.clock->now()) {}
 
 std::string access_revoked_message(const std::string& device_id) {
   nlohmann::ordered_json control;
@@ -209,7 +214,7 @@ FrameVerdict process_frame(RoomState& room, FrameSession& session, std::string_v
   const std::string sender = *canonical_uuid(message["senderDeviceId"].get_ref<const std::string&>());
   if (!session.device_id.empty() && sender != session.device_id) return FrameVerdict::Ignored;
   if (room.revoked_device_ids.contains(sender)) return FrameVerdict::SenderRevoked;
-  if (!room.rate_windows.within_rate_limit(session.token, now)) return FrameVerdict::Ignored;
+  if (!room.rate_windows.within_rate_limit(session.token, now, session.address)) return FrameVerdict::Ignored;
   if (!room.seen_message_ids.first_sighting(*canonical_uuid(message["messageId"].get_ref<const std::string&>())))
     return FrameVerdict::Ignored;
 

@@ -136,10 +136,12 @@ struct RoomState {
 
 // One socket session as the frame path sees it.
 struct FrameSession {
-  FrameSession(const RoomState& room, std::string token, std::string role, std::uint64_t id);
+  FrameSession(const RoomState& room, std::string token, std::string role, std::uint64_t id,
+               std::string address = {});
 
   const std::string token;
   const std::string role;
+  const std::string address;  // the peer's source address
   const std::uint64_t id;  // unique within the room, never 0
   std::string device_id;   // canonical; empty until the first accepted message
   FrameBudget budget;

@@ -2,6 +2,7 @@
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/real_app.test.mjs
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -49,6 +50,33 @@ const get = (url) => `new Promise((resolve, reject) => {
   request.onerror = () => reject(new Error('request failed'));
   request.send();
 })`;
+
+// The status a WebSocket upgrade request gets from a room on loopback.
+function upgradeStatus(port, target) {
+  return new Promise((resolve, reject) => {
+    const request = http.request({
+      host: '127.0.0.1',
+      port,
+      path: target,
+      headers: {
+        Connection: 'Upgrade',
+        Upgrade: 'websocket',
+        'Sec-WebSocket-Version': '13',
+        'Sec-WebSocket-Key': 'dGhlIHNhbXBsZSBub25jZQ==',
+      },
+    });
+    request.on('response', (response) => {
+      response.resume();
+      resolve(response.statusCode);
+    });
+    request.on('upgrade', (response, socket) => {
+      socket.destroy();
+      resolve(101);
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
 
 const isMainPage = (url) => url === `${APP_ORIGIN}/`;
 const files = (home) => (existsSync(dataFolder(home)) ? readdirSync(dataFolder(home)) : []);
@@ -183,6 +211,24 @@ describe('the running app', { timeout: 150000 }, () => {
   test('carries the collaboration commands', async () => {
     assert.deepEqual(await main.call('get_collaboration_room'), { ok: true, value: null });
     assert.deepEqual(await main.call('list_collaboration_devices'), { ok: true, value: [] });
+  });
+
+  test('its room slows down a code guesser and runs with the raised descriptor limit', async () => {
+    const started = await main.call('start_collaboration_room');
+    assert.equal(started.ok, true);
+    const room = started.value;
+    try {
+      const token = room.mediaSocketUrl.split('/ws/')[1].split('?')[0];
+      const wrong = room.pin.replace(/^./, (d) => String((Number(d) + 1) % 10));
+      const statuses = [];
+      for (let i = 0; i < 6; i += 1) statuses.push(await upgradeStatus(room.port, `/ws/${token}?pin=${wrong}`));
+      assert.deepEqual(statuses, [401, 401, 401, 401, 401, 429]);
+      const limits = readFileSync(`/proc/${app.pid}/limits`, 'utf8');
+      const [, soft, hard] = limits.match(/Max open files\s+(\S+)\s+(\S+)/);
+      assert.equal(soft, hard);
+    } finally {
+      assert.deepEqual(await main.call('stop_collaboration_room'), { ok: true, value: null });
+    }
   });
 
   test('answers bad arguments with the command sentence instead of failing', async () => {

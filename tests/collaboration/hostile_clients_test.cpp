@@ -308,9 +308,9 @@ TEST_F(QuickDeadlineRoomTest, APeerThatStopsReadingIsDroppedByTheWriteDeadline) 
   // Far fewer than the 128 texts after which a lagging peer is cut off.
   int sent = 0;
   for (; sent < 100 && host.open_connections() == 2; ++sent) {
-    if (sent % 20 == 19) clock->advance(std::chrono::milliseconds(10001));
+    if (sent % 15 == 14) clock->advance(std::chrono::milliseconds(10001));
     send_and_echo(*media, message(media_device, payload));
-    if (sent >= 20) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the deadline pass
+    if (sent >= 15) std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the deadline pass
   }
   EXPECT_TRUE(eventually([&] { return host.open_connections() == 1; })) << sent;
   EXPECT_LT(sent, 100);
@@ -367,23 +367,32 @@ TEST_F(RoomTest, AFloodingSocketIsClosedAndItsLinkKeepsWorking) {
   }
 }
 
-TEST_F(RoomTest, ValidFramesBeyondTheSocketsAllowanceAreRefusedThenClosed) {
+TEST_F(RoomTest, OneDeviceCannotUseUpItsLinkEvenByReconnecting) {
   auto flooder = join("protocol", "127.0.0.21");
   auto honest = join("protocol");
   auto observer = join("observer");
   ASSERT_TRUE(flooder && honest && observer);
   const std::string device = fresh_uuid();
-  // Twenty at once pass; the next ones do not.
-  for (int i = 0; i < 20; ++i) send_and_echo(*flooder, message(device, bare("heartbeat")));
+  // Half the link's window is all one address gets.
+  for (int i = 0; i < 15; ++i) send_and_echo(*flooder, message(device, bare("heartbeat")));
   ASSERT_TRUE(flooder->send(message(device, bare("heartbeat"))));
-  const std::string honest_text = message(fresh_uuid(), bare("heartbeat"));
+  const std::string honest_device = fresh_uuid();
+  const std::string honest_text = message(honest_device, bare("heartbeat"));
   send_and_await(*honest, honest_text);
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(observer->receive()) << i;
-  EXPECT_EQ(observer->receive(), honest_text);  // the flooder's 21st was not relayed
-  for (int i = 0; i < 60 && flooder->send(message(device, bare("heartbeat"))); ++i) {
+  for (int i = 0; i < 15; ++i) ASSERT_TRUE(observer->receive()) << i;
+  EXPECT_EQ(observer->receive(), honest_text);  // the flooder's 16th was not relayed
+  // Going on regardless closes the socket...
+  for (int i = 0; i < 80 && flooder->send(message(device, bare("heartbeat"))); ++i) {
   }
   EXPECT_TRUE(flooder->wait_for_end());
   EXPECT_EQ(flooder->close_reason().code, websocket::close_code::policy_error);
+  // ...and a fresh socket under a fresh id gets no further.
+  auto again = join("protocol", "127.0.0.21");
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(again->send(message(fresh_uuid(), bare("heartbeat"))));
+  const std::string later = message(honest_device, bare("heartbeat"));
+  send_and_await(*honest, later);
+  EXPECT_EQ(observer->receive(), later);
 }
 
 }  // namespace

@@ -323,6 +323,16 @@ TEST(RateLimiter, ThirtyFramesPerTenSecondsPerLink) {
   EXPECT_FALSE(limiter.within_rate_limit("link", start + std::chrono::milliseconds(10001)));
 }
 
+TEST(RateLimiter, OneAddressGetsHalfOfItsLinksWindow) {
+  RateLimiter limiter;
+  const Clock::Instant start{};
+  for (int i = 0; i < 15; ++i) ASSERT_TRUE(limiter.within_rate_limit("link", start, "10.0.0.5"));
+  EXPECT_FALSE(limiter.within_rate_limit("link", start, "10.0.0.5"));
+  for (int i = 0; i < 15; ++i) ASSERT_TRUE(limiter.within_rate_limit("link", start, "10.0.0.6")) << i;
+  EXPECT_FALSE(limiter.within_rate_limit("link", start, "10.0.0.7"));  // the link is full
+  EXPECT_TRUE(limiter.within_rate_limit("link", start + std::chrono::milliseconds(10001), "10.0.0.5"));
+}
+
 TEST(MessageText, CountsScalarValuesAndUnicodeWhiteSpace) {
   EXPECT_EQ(count_characters("abc"), 3u);
   EXPECT_EQ(count_characters("\xF0\x9F\x8E\xB5\xC3\xA9"), 2u);  // 🎵é

@@ -171,8 +171,8 @@ TEST_F(RoomTest, ABurstReachesEverySessionInOrderWhateverThreadServesIt) {
     ASSERT_TRUE(observers.back());
   }
   std::vector<std::string> burst;
-  // As much as one connection may send at once.
-  for (int i = 0; i < 20; ++i) {
+  // As much as one device may send at once on its link.
+  for (int i = 0; i < 15; ++i) {
     json payload = bare("snapshot");
     payload["snapshot"] = {{"roomName", "Room " + std::to_string(i)}};
     burst.push_back(message(media_device, payload));
@@ -201,7 +201,7 @@ TEST_F(RoomTest, BadFramesAreIgnoredAndTheSessionStaysOpen) {
 
 TEST_F(RoomTest, OversizedFramesAreRefusedWithANoticeToTheSenderOnly) {
   auto media = join("media");
-  auto second_console = join("media");
+  auto second_console = join("media", "127.0.0.2");
   auto observer = join("observer");
   ASSERT_TRUE(media && second_console && observer);
   // A snapshot padded to exactly 32,768 bytes passes; one byte more does not.
@@ -252,7 +252,7 @@ TEST_F(RoomTest, OversizedFramesAreRefusedWithANoticeToTheSenderOnly) {
 
 TEST_F(RoomTest, TheRateLimitIsSharedByEveryDeviceOfOneLink) {
   auto first = join("protocol");
-  auto second = join("protocol");
+  auto second = join("protocol", "127.0.0.2");
   auto other_link = join("pastor");
   ASSERT_TRUE(first && second && other_link);
   const std::string device_a = fresh_uuid(), device_b = fresh_uuid();
@@ -299,7 +299,7 @@ TEST_F(RoomTest, TheReplayBufferKeepsTheNewestFifty) {
   ASSERT_TRUE(pastor);
   std::vector<std::string> sent;
   for (int i = 0; i < 51; ++i) {
-    if (i % 20 == 19) clock->advance(std::chrono::seconds(11));  // stay within the link's and the socket's rate
+    if (i % 15 == 14) clock->advance(std::chrono::seconds(11));  // stay within the link's and the socket's rate
     sent.push_back(
         message(pastor_device, team_message(state->session_id, pastor_device, "pastor", "Line " + std::to_string(i))));
     send_and_echo(*pastor, sent.back());
@@ -390,7 +390,7 @@ TEST_F(RoomTest, APeerThatFallsTooFarBehindIsCutOff) {
   payload["snapshot"] = {{"roomName", std::string(30000, 'x')}};
   int sent = 0;
   for (; sent < 2000 && state->events.subscriber_count() == 2; ++sent) {
-    if (sent % 20 == 19) clock->advance(std::chrono::milliseconds(10001));
+    if (sent % 15 == 14) clock->advance(std::chrono::milliseconds(10001));
     send_and_echo(*media, message(media_device, payload));
   }
   EXPECT_EQ(state->events.subscriber_count(), 1u) << sent;

@@ -1,0 +1,321 @@
+#pragma once
+// Pieces shared by the room benchmarks: several processes on one machine
+// (room, clients, operator) talking over pipes, sockets from chosen loopback
+// addresses, snapshot texts marked with their send instant, and the
+// process figures read from /proc.
+
+#include <utility>  // Boost 1.74's awaitable.hpp needs std::exchange declared first.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+#include "collaboration/collaboration_host.h"
+#include "collaboration/identifiers.h"
+
+namespace tavrelin::bench {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Json = nlohmann::ordered_json;
+using collaboration::random_uuid;
+using collaboration::uuid_text;
+
+inline constexpr const char* kSentMarker = "\"benchSentNs\":";
+
+inline std::int64_t monotonic_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+inline std::int64_t epoch_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+inline std::string load_average() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+inline void raise_descriptor_limit(rlim_t wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = std::min(wanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// utime + stime in clock ticks, and the resident set in KiB, of a process.
+struct ProcessUsage {
+  long cpu_ticks = 0;
+  long rss_kib = 0;
+};
+
+inline ProcessUsage usage_of(pid_t pid) {
+  ProcessUsage usage;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int index = 3; fields >> field; ++index) {
+      if (index == 14) usage.cpu_ticks += std::stol(field);
+      if (index == 15) {
+        usage.cpu_ticks += std::stol(field);
+        break;
+      }
+    }
+  }
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) usage.rss_kib = std::stol(line.substr(6));
+  return usage;
+}
+
+inline bool write_all(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(fd, bytes, size);
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+inline bool read_all(int fd, void* data, std::size_t size) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = read(fd, bytes, size);
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+inline std::string read_line(int fd) {
+  std::string line;
+  for (char c; read(fd, &c, 1) == 1 && c != '\n';) line.push_back(c);
+  return line;
+}
+
+// Blocks until the other side closes the pipe.
+inline void wait_for_close(int fd) {
+  char byte;
+  while (read(fd, &byte, 1) > 0) {
+  }
+}
+
+using Stream = websocket::stream<beast::tcp_stream>;
+
+// A WebSocket from the loopback address `from` (any 127.x.y.z).
+inline std::unique_ptr<Stream> connect(asio::io_context& io, std::uint16_t port, const std::string& target,
+                                const std::string& from = "127.0.0.1") {
+  auto ws = std::make_unique<Stream>(io);
+  auto& socket = beast::get_lowest_layer(*ws).socket();
+  socket.open(tcp::v4());
+  socket.bind(tcp::endpoint(asio::ip::make_address(from), 0));
+  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  beast::get_lowest_layer(*ws).socket().set_option(tcp::no_delay(true));
+  ws->handshake("127.0.0.1", target);
+  return ws;
+}
+
+// One measured delivery: the snapshot (its send instant) and how long it took.
+struct Delivery {
+  std::int64_t sent_ns;
+  std::int64_t latency_ns;
+};
+
+// One observer thread: its own I/O context and its share of the sockets.
+class ObserverLane {
+ public:
+  void connect_all(std::uint16_t port, const std::string& target, int count, const std::string& from = "127.0.0.1") {
+    for (int i = 0; i < count; ++i) {
+      auto client = std::make_unique<Client>();
+      client->ws = connect(io_, port, target, from);
+      clients_.push_back(std::move(client));
+    }
+    deliveries_.reserve(static_cast<std::size_t>(count) * 256);
+    for (auto& client : clients_) read_next(*client);
+  }
+
+  void run() { thread_ = std::thread([this] { io_.run(); }); }
+
+  void stop() {
+    asio::post(io_, [this] {
+      for (auto& client : clients_) beast::get_lowest_layer(*client->ws).close();
+    });
+    thread_.join();
+  }
+
+  const std::vector<Delivery>& deliveries() const { return deliveries_; }
+
+ private:
+  struct Client {
+    std::unique_ptr<Stream> ws;
+    beast::flat_buffer buffer;
+  };
+
+  void read_next(Client& client) {
+    client.ws->async_read(client.buffer, [this, &client](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      const std::int64_t now = monotonic_ns();
+      const char* data = static_cast<const char*>(client.buffer.data().data());
+      const std::size_t size = client.buffer.size();
+      const void* at = memmem(data, size, kSentMarker, std::strlen(kSentMarker));
+      if (at) {
+        const std::int64_t sent = std::strtoll(static_cast<const char*>(at) + std::strlen(kSentMarker), nullptr, 10);
+        if (sent > 0) deliveries_.push_back({sent, now - sent});
+      }
+      client.buffer.consume(size);
+      read_next(client);
+    });
+  }
+
+  asio::io_context io_{1};
+  std::vector<std::unique_ptr<Client>> clients_;
+  std::vector<Delivery> deliveries_;
+  std::thread thread_;
+};
+
+// A snapshot as the operator's console sends it, marked with its send instant;
+// warm-up snapshots carry 0, so they are not measured.
+inline std::string snapshot_text(const std::string& session_id, const std::string& device, int revision, bool measured) {
+  Json items = Json::array();
+  for (int i = 0; i < 20; ++i)
+    items.push_back({{"id", "lsi-m4x2k9a1-" + std::to_string(100000 + i)},
+                     {"title", "Programme item number " + std::to_string(i + 1)},
+                     {"durationSeconds", 300},
+                     {"status", i < 5 ? "completed" : i == 5 ? "current" : "upcoming"}});
+  const std::int64_t now = epoch_ms();
+  Json timer = {{"programmeId", "prg-m4x2k9a1-abcdef"},
+                {"programmeItemId", "lsi-m4x2k9a1-100005"},
+                {"programmeItemTitle", "Programme item number 6"},
+                {"hostNowMs", now},
+                {"startedAtMs", now - 60000},
+                {"pausedAtMs", nullptr},
+                {"endsAtMs", now + 240000},
+                {"durationMs", 300000},
+                {"remainingMs", 240000},
+                {"adjustmentMs", 0},
+                {"running", true},
+                {"projectedFinishMs", now + 240000},
+                {"revision", revision}};
+  Json snapshot = {{"sessionId", session_id},
+                   {"roomName", "Tavrelin timer"},
+                   {"hostNowMs", now},
+                   {"revision", revision},
+                   {"timer", timer},
+                   {"programme",
+                    {{"id", "prg-m4x2k9a1-abcdef"},
+                     {"name", "Sunday service"},
+                     {"currentItemId", "lsi-m4x2k9a1-100005"},
+                     {"items", items}}},
+                   {"devices", Json::array()},
+                   {"pendingRequests", Json::array()},
+                   {"recentMessages", Json::array()},
+                   {"benchSentNs", measured ? monotonic_ns() : 0}};
+  Json envelope = {{"morvanta", "collaboration"},
+                   {"protocolVersion", 1},
+                   {"messageId", uuid_text(random_uuid())},
+                   {"sessionId", session_id},
+                   {"senderDeviceId", device},
+                   {"sentAtMs", now},
+                   {"payload", {{"type", "snapshot"}, {"snapshot", snapshot}}}};
+  return envelope.dump();
+}
+
+inline double percentile_ms(std::vector<std::int64_t> values, double p) {
+  if (values.empty()) return 0;
+  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
+  std::nth_element(values.begin(), values.begin() + static_cast<long>(index), values.end());
+  return static_cast<double>(values[index]) / 1e6;
+}
+
+inline pid_t spawn(const std::function<void(int to_parent, int from_parent)>& child, int& from_child, int& to_child) {
+  int up[2], down[2];
+  if (pipe(up) != 0 || pipe(down) != 0) std::exit(1);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(up[0]);
+    close(down[1]);
+    child(up[1], down[0]);
+    std::_Exit(0);
+  }
+  close(up[1]);
+  close(down[0]);
+  from_child = up[0];
+  to_child = down[1];
+  return pid;
+}
+
+
+// The room process: starts a room with `limits`, writes its descriptor,
+// runs until the parent closes the pipe.
+[[noreturn]] inline void run_room(int to_parent, int from_parent, const collaboration::RoomLimits& limits) {
+  {
+    collaboration::CollaborationHost host(collaboration::system_clock(), limits);
+    const collaboration::HostAnswer started = host.start_room();
+    const std::string line = (started.ok ? started.value.dump() : std::string("{}")) + "\n";
+    if (!write_all(to_parent, line.data(), line.size())) std::_Exit(1);
+    wait_for_close(from_parent);
+    host.stop_room();
+  }
+  std::_Exit(0);
+}
+
+// What the clients need of a room's descriptor, read from the room process.
+struct RoomLinks {
+  bool ok = false;
+  std::uint16_t port = 0;
+  std::string session_id;
+  std::string pin;
+  Json descriptor;
+
+  static RoomLinks read_from(int fd) {
+    RoomLinks links;
+    links.descriptor = Json::parse(read_line(fd), nullptr, false);
+    if (!links.descriptor.is_object() || !links.descriptor.contains("port")) return links;
+    links.ok = true;
+    links.port = links.descriptor["port"];
+    links.session_id = links.descriptor["sessionId"];
+    links.pin = links.descriptor["pin"];
+    return links;
+  }
+  // The join token of a link ("mediaUrl", "observerUrl", ...).
+  std::string token(const char* link) const {
+    const std::string url = descriptor[link];
+    return url.substr(url.rfind('/') + 1);
+  }
+  // The socket target of a link, with the room code.
+  std::string socket_target(const char* link) const { return "/ws/" + token(link) + "?pin=" + pin; }
+};
+
+}  // namespace tavrelin::bench
