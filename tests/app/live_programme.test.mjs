@@ -79,8 +79,12 @@ async function launchAndStart(page, seed) {
   await waitFor(() => page.evaluate(`document.body.innerText.includes('Pre-live check.')`), 'the pre-live check');
   await click(page, 'Launch Programme');
   await waitFor(() => page.evaluate(`location.pathname === '/programmes/${PROGRAMME_ID}/live'`), 'the live console');
-  // The click instant is read in the page, right after the click.
-  return waitFor(() => page.evaluate(`(${clickButton('Start first item')}) ? Date.now() : false`), 'the button "Start first item"');
+  // The click instant is read in the page just before the click: the start
+  // may happen inside the click itself.
+  return waitFor(
+    () => page.evaluate(`(() => { const at = Date.now(); return (${clickButton('Start first item')}) ? at : false; })()`),
+    'the button "Start first item"',
+  );
 }
 
 describe('a live programme in the real app', { timeout: 240000 }, () => {
