@@ -3,11 +3,11 @@
 // monitor draws every digit inside the window.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/display_fit.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { go, openDisplay, screenshot, startApp, startXvfb, waitFor } from './lib/real_app.mjs';
+import { go, openDisplay, screenshot, startApp, waitFor, useDesktop } from './lib/real_app.mjs';
 import { runningTimer, stageOutput } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
@@ -16,14 +16,7 @@ assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrel
 
 const SMALL_MONITOR = { id: 'monitor-1920-0', width: 1280, height: 720 };
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb({ monitors: [{ width: 1920, height: 1080 }, { width: SMALL_MONITOR.width, height: SMALL_MONITOR.height }] });
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work, { monitors: [{ width: 1920, height: 1080 }, { width: SMALL_MONITOR.width, height: SMALL_MONITOR.height }] });
 
 /** Paused at exactly one hour, so the clock reads 1:00:00. */
 const pausedAtOneHour = () => runningTimer(0, 7200, { endsAt: null, storedRemaining: 3600, pausedAt: Date.now() });

@@ -4,9 +4,9 @@
 // keeps showing on the operator's monitor until the monitor returns.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/display_monitors.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
   bodyText,
@@ -22,8 +22,7 @@ import {
   startXvfb,
   unplugMonitor,
   waitFor,
-  xWindowsNamed,
-} from './lib/real_app.mjs';
+  xWindowsNamed, useDesktop } from './lib/real_app.mjs';
 import { runningTimer, stageOutput } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
@@ -35,14 +34,7 @@ const THIRD_X = 1920 + 1280;
 const STAGE_LABEL = 'tavrelin-output-stage-display';
 const STAGE_TITLE = 'Tavrelin — Stage Display';
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb({ monitors: MONITORS });
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work, { monitors: MONITORS });
 
 const stage = async (page) => (await listWindows(page)).find((w) => w.label === STAGE_LABEL);
 const placeOf = (display) => display.evaluate('({ x: screenX, y: screenY, width: innerWidth, height: innerHeight })');

@@ -4,12 +4,12 @@
 // answers does not hold up the countdown.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/live-work node --test tests/app/live_programme.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
+import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, waitFor, useDesktop } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/live-work');
@@ -49,14 +49,7 @@ const clickButton = (name) => `(() => {
 })()`;
 const stored = (key) => `JSON.parse(localStorage.getItem(${JSON.stringify(key)}) ?? 'null')`;
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb();
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work);
 
 async function launchApp(home) {
   const app = new RealApp({ binary, home, display: xvfb.display, port: await freePort() });

@@ -4,25 +4,18 @@
 // the new page after End Timer.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/operator_controls.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { click, go, startApp as startRealApp, startXvfb, waitFor } from './lib/real_app.mjs';
+import { click, go, startApp as startRealApp, waitFor, useDesktop } from './lib/real_app.mjs';
 import { runningTimer } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
 assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb();
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work);
 
 const startApp = (seed) => startRealApp({ binary, work, display: xvfb.display, seed });
 
@@ -70,6 +63,7 @@ describe('operator controls in the shipped app', { timeout: 240_000 }, () => {
     const { app, main } = await startApp({ 'tavrelin.timer.v1': runningTimer(900), 'tavrelin.theme.v1': 'light' });
     try {
       await open(main, '/live');
+      await waitFor(() => main.evaluate(`document.getElementById('custom-message') instanceof HTMLInputElement`), 'the message field');
       // Type as a person would: React follows the native input event.
       await main.evaluate(`(() => {
         const field = document.getElementById('custom-message');

@@ -2,11 +2,11 @@
 // side (1920×1080 main, 1280×720 to its right), driven over DevTools.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/output_windows.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
-import { bodyText, click, go, listWindows, runOnDisplay, screenshot, startApp as startWith, startXvfb, waitFor } from './lib/real_app.mjs';
+import { bodyText, click, go, listWindows, runOnDisplay, screenshot, startApp as startWith, waitFor, useDesktop } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
@@ -14,14 +14,7 @@ assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrel
 
 const STAGE_LABEL = 'tavrelin-output-stage-display';
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb({ monitors: [{ width: 1920, height: 1080 }, { width: 1280, height: 720 }] });
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work, { monitors: [{ width: 1920, height: 1080 }, { width: 1280, height: 720 }] });
 
 const startApp = (seed = {}) => startWith({ binary, work, display: xvfb.display, seed });
 const windows = listWindows;

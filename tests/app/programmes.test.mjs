@@ -4,12 +4,12 @@
 // all served from the app's own files.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/programmes-work node --test tests/app/programmes.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, repoRoot, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
+import { APP_ORIGIN, RealApp, freePort, makeHome, repoRoot, screenshot, waitFor, useDesktop } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/programmes-work');
@@ -53,14 +53,7 @@ const clickButton = (pattern) => `(() => {
 })()`;
 const itemTitles = `[...document.querySelectorAll('[data-testid="item-title"]')].map((i) => i.value)`;
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb();
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work);
 
 describe('programmes in the real app', { timeout: 240000 }, () => {
   let app;

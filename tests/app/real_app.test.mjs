@@ -1,7 +1,7 @@
 // The real executable under Xvfb, driven through its DevTools port.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/real_app.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync, readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -14,8 +14,7 @@ import {
   makeHome,
   screenshot,
   startXvfb,
-  waitFor,
-} from './lib/real_app.mjs';
+  waitFor, useDesktop } from './lib/real_app.mjs';
 import { buildSettings } from '../accounts/run_service.mjs';
 
 const binary = process.env.TAVRELIN_APP;
@@ -29,14 +28,7 @@ const CSP =
   "img-src 'self' tavrelin://localhost data: blob:; media-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; script-src 'self'; " +
   "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'";
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb();
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work);
 
 async function launch(home) {
   return new RealApp({ binary, home, display: xvfb.display, port: await freePort() });

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, runOnDisplay, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
+import { APP_ORIGIN, RealApp, freePort, makeHome, runOnDisplay, screenshot, waitFor, useDesktop } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/reports-work');
@@ -51,14 +51,7 @@ const clickButton = (name) => `(() => {
   return true;
 })()`;
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb();
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work);
 
 /** The id of a visible top-level window whose title matches, or null. */
 async function findWindow(pattern) {

@@ -4,25 +4,18 @@
 // that would overflow the engine's storage is refused with the limit named.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/shared_state.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
-import { bodyText, click, go, openDisplay, screenshot, startApp, startXvfb, waitFor } from './lib/real_app.mjs';
+import { bodyText, click, go, openDisplay, screenshot, startApp, waitFor, useDesktop } from './lib/real_app.mjs';
 import { runningTimer } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
 assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb({ monitors: [{ width: 1280, height: 800 }] });
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work, { monitors: [{ width: 1280, height: 800 }] });
 
 const scene = `document.querySelector('[data-stage-scene]')?.getAttribute('data-stage-scene') ?? null`;
 const digits = `document.querySelector('[data-testid="stage-digits"]')?.textContent ?? null`;

@@ -3,9 +3,9 @@
 // One 1920×1080 monitor, so a display window covers the operator's screen.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/app-work node --test tests/app/shipped_app.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import {
@@ -16,8 +16,7 @@ import {
   startApp,
   startXvfb,
   waitFor,
-  xWindowsNamed,
-} from './lib/real_app.mjs';
+  xWindowsNamed, useDesktop } from './lib/real_app.mjs';
 import { stageOutput } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
@@ -29,14 +28,7 @@ const STAGE_LABEL = 'tavrelin-output-stage-display';
 const STAGE_TITLE = 'Tavrelin — Stage Display';
 const QUIT_TITLE = 'Quit Tavrelin';
 
-let xvfb;
-before(async () => {
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb();
-});
-after(async () => {
-  await xvfb?.stop();
-});
+const xvfb = useDesktop(work);
 
 const launch = (seed) => startApp({ binary, work, display: xvfb.display, seed });
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -1,6 +1,7 @@
 // Drives the real Tavrelin executable: a private Xvfb display, a temporary
 // HOME, and the DevTools protocol of its web engine (raw CDP over WebSocket).
 import { spawn, execFile } from 'node:child_process';
+import { after, before } from 'node:test';
 import { createRequire } from 'node:module';
 import { mkdtempSync, mkdirSync } from 'node:fs';
 import net from 'node:net';
@@ -21,6 +22,25 @@ export function dataFolder(home) {
 export function makeHome(workDir) {
   mkdirSync(workDir, { recursive: true });
   return mkdtempSync(path.join(path.resolve(workDir), 'home-'));
+}
+
+/**
+ * Gives the tests of one file their own Xvfb desktop: made (with the work
+ * folder) before the first test, stopped after the last. `display` is set
+ * once it runs. `options` are those of startXvfb.
+ */
+export function useDesktop(workDir, options) {
+  const desktop = { display: undefined };
+  let server;
+  before(async () => {
+    mkdirSync(workDir, { recursive: true });
+    server = await startXvfb(options);
+    desktop.display = server.display;
+  });
+  after(async () => {
+    await server?.stop();
+  });
+  return desktop;
 }
 
 /**
