@@ -14,8 +14,13 @@ describe('app shell', () => {
     expect(await page.title()).toBe('Page not found — Tavrelin');
     const nav = page.getByRole('navigation', { name: 'Main' });
     expect(await nav.getByRole('link').allInnerTexts()).toEqual([
-      'Home', 'Quick Timer', 'Rooms', 'Quiz', 'Programmes', 'Templates', 'Collaboration', 'Outputs', 'Activity', 'Reports', 'Help & FAQ', 'Settings',
+      'Home', 'Quick Timer', 'Rooms', 'Quiz', 'Programmes', 'Templates', 'Outputs', 'Activity', 'Reports', 'Help & FAQ', 'Settings',
     ]);
+    // Without an account the window is in guest mode: Collaboration stays in
+    // its place as a locked button that explains itself.
+    const locked = nav.locator('[data-tour="collaboration"]');
+    expect(await locked.evaluate((element) => element.tagName)).toBe('BUTTON');
+    expect(await locked.getAttribute('aria-haspopup')).toBe('dialog');
     expect(await nav.locator('[data-tour="programmes"]').getAttribute('href')).toBe('/programmes');
     await page.screenshot({ path: `${SCREENSHOT_DIR}/not-found-light.png` });
 
