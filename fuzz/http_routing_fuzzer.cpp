@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool expired = (data[0] & 0x10) != 0;
   // Time moves on a little with every request, so waits run out now and then.
   room.clock->offset += std::chrono::seconds(1);
+  // The room lives 12 hours: start the hour again rather than let tens of
+  // thousands of inputs age it into expiry.
+  if (room.clock->offset >= std::chrono::hours(1)) room.clock->offset = {};
   const auto saved = room.clock->offset;
   if (expired) room.clock->offset += std::chrono::hours(13);
 
