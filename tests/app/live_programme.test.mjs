@@ -9,7 +9,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, waitFor, useDesktop } from './lib/real_app.mjs';
+import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, waitFor, useDesktop, clickButtonExpression } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/live-work');
@@ -41,12 +41,7 @@ const programme = (macroId = '') => {
   };
 };
 
-const clickButton = (name) => `(() => {
-  const button = [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === ${JSON.stringify(name)});
-  if (!button || button.disabled) return false;
-  button.click();
-  return true;
-})()`;
+const clickButton = clickButtonExpression;
 const stored = (key) => `JSON.parse(localStorage.getItem(${JSON.stringify(key)}) ?? 'null')`;
 
 const xvfb = useDesktop(work);
@@ -65,8 +60,8 @@ async function click(page, name) {
 /** Seeds storage, opens the pre-live check, launches and starts the first item; answers the click instant. */
 async function launchAndStart(page, seed) {
   await page.evaluate(`(() => {
-    const seed = ${JSON.stringify(seed)};
-    for (const [key, value] of Object.entries(seed)) localStorage.setItem(key, JSON.stringify(value));
+    const seed = { 'tavrelin.tour.v1': 'complete', ...${JSON.stringify(seed)} };
+    for (const [key, value] of Object.entries(seed)) localStorage.setItem(key, typeof value === 'string' ? value : JSON.stringify(value));
     location.assign('/programmes/${PROGRAMME_ID}/start');
   })()`);
   await waitFor(() => page.evaluate(`document.body.innerText.includes('Pre-live check.')`), 'the pre-live check');

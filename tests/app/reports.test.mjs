@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, runOnDisplay, screenshot, waitFor, useDesktop } from './lib/real_app.mjs';
+import { APP_ORIGIN, RealApp, freePort, makeHome, runOnDisplay, screenshot, waitFor, useDesktop, clickButtonExpression } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/reports-work');
@@ -44,12 +44,7 @@ const REPORTS = [
 ];
 
 const bodyText = 'document.body.innerText';
-const clickButton = (name) => `(() => {
-  const button = [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === ${JSON.stringify(name)});
-  if (!button || button.disabled) return false;
-  button.click();
-  return true;
-})()`;
+const clickButton = clickButtonExpression;
 
 const xvfb = useDesktop(work);
 

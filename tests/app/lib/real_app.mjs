@@ -385,6 +385,18 @@ export async function go(page, route) {
   );
 }
 
+/**
+ * A page expression that clicks the button named by its accessible label,
+ * or else its text; true when it clicked, false when the button is missing
+ * or disabled. For use inside larger expressions evaluated in the page.
+ */
+export const clickButtonExpression = (name) => `(() => {
+  const button = [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') || b.textContent.trim()) === ${JSON.stringify(name)});
+  if (!button || button.disabled) return false;
+  button.click();
+  return true;
+})()`;
+
 /** Clicks the first enabled button whose visible text (or accessible label) is `name`; false when there is none. */
 export function click(page, name, within = 'document') {
   return page.evaluate(`(() => {
