@@ -6,9 +6,8 @@
 #     the room and its tests);
 #  3. bounded libFuzzer runs over the room's frame path and over its HTTP
 #     parsing and routing (clang).
-# FUZZ_SECONDS (default 60) bounds each fuzz run. The two fuzzers take a core
-# each and the sanitized tests mostly wait on loopback sockets, so they all
-# run side by side once the builds are done.
+# FUZZ_SECONDS (default 60) bounds each fuzz run; the two fuzzers run side by
+# side, a core each, once the sanitized tests have passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS="${JOBS:-$(nproc)}"
@@ -38,7 +37,16 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVRELIN_BUILD_HOST=OFF -DTAVRELIN_BUILD_TESTS=OFF -DTAVRELIN_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$JOBS" --target collab_frame_fuzzer collab_http_fuzzer
 
-echo "== Fuzzing the frame path and the HTTP routing for ${FUZZ_SECONDS} s each, meanwhile the sanitized tests"
+echo "== The sanitized tests"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+build-asan/tests/core/core_tests --gtest_brief=1
+build-asan/tests/collaboration/collaboration_tests --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" build-tsan/tests/collaboration/collaboration_tests --gtest_brief=1
+
+# The fuzzers run after the tests, not beside them: two fuzzers take both
+# cores, and the room tests wait on real sockets with time limits.
+echo "== Fuzzing the frame path and the HTTP routing for ${FUZZ_SECONDS} s each"
 mkdir -p build-fuzz/corpus/frame_path build-fuzz/corpus/http_routing
 FUZZ_LOG=build-fuzz/frame_path_fuzz.log
 HTTP_FUZZ_LOG=build-fuzz/http_routing_fuzz.log
@@ -50,14 +58,8 @@ build-fuzz/fuzz/collab_http_fuzzer -max_total_time="${FUZZ_SECONDS}" -max_len=90
   -dict=fuzz/http_routing.dict -print_final_stats=1 \
   build-fuzz/corpus/http_routing fuzz/corpus/http_routing >"$HTTP_FUZZ_LOG" 2>&1 &
 HTTP_FUZZ_PID=$!
-# A failing test must not leave the fuzzers running.
+# An interrupted run must not leave the fuzzers running.
 trap 'kill "$FUZZ_PID" "$HTTP_FUZZ_PID" 2>/dev/null || true' EXIT
-
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-build-asan/tests/core/core_tests --gtest_brief=1
-build-asan/tests/collaboration/collaboration_tests --gtest_brief=1
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" build-tsan/tests/collaboration/collaboration_tests --gtest_brief=1
 
 FUZZ_STATUS=0
 HTTP_FUZZ_STATUS=0

@@ -14,13 +14,15 @@ namespace tavrelin::collaboration::testing {
 
 using nlohmann::json;
 
-// Polls a condition that the server reaches on its own threads.
+// Polls a condition that the server reaches on its own threads. Only a
+// failing test waits the whole limit, so it is generous: under
+// ThreadSanitizer on a busy machine a join can take seconds.
 template <typename Condition>
-bool eventually(Condition&& condition, std::chrono::milliseconds limit = kWait) {
+bool eventually(Condition&& condition, std::chrono::milliseconds limit = 4 * kWait) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }
