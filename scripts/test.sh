@@ -8,10 +8,7 @@ scripts/install-deps.sh
 scripts/build.sh build -DTAVRELIN_BUILD_TESTS=ON
 
 echo "== C++ tests"
-# A failed test is run once more before it fails the run: one real-app check
-# (the live programme after kill -9) is known to fail about one run in four
-# and is being looked into.
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2
+ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
 
 echo "== Collaboration room under sanitizers, and a bounded fuzz run"
 fuzz/hardening.sh

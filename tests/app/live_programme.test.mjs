@@ -9,7 +9,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, waitFor, useDesktop, clickButtonExpression } from './lib/real_app.mjs';
+import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, storedOnDisk, waitFor, useDesktop, clickButtonExpression } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/live-work');
@@ -69,10 +69,16 @@ async function launchAndStart(page, seed) {
   await waitFor(() => page.evaluate(`location.pathname === '/programmes/${PROGRAMME_ID}/live'`), 'the live console');
   // The click instant is read in the page just before the click: the start
   // may happen inside the click itself.
-  return waitFor(
-    () => page.evaluate(`(() => { const at = Date.now(); return (${clickButton('Start first item')}) ? at : false; })()`),
-    'the button "Start first item"',
-  );
+  try {
+    return await waitFor(
+      () => page.evaluate(`(() => { const at = Date.now(); return (${clickButton('Start first item')}) ? at : false; })()`),
+      'the button "Start first item"',
+    );
+  } catch (error) {
+    const seen = await page.evaluate(`JSON.stringify({ path: location.pathname, text: document.body.innerText.slice(0, 1500), session: localStorage.getItem('tavrelin.livesession.v1') })`).catch(() => 'unreadable');
+    await screenshot(xvfb.display, path.join(work, 'live-no-start-button.png')).catch(() => {});
+    throw new Error(`${error.message}\nThe page showed: ${seen}`);
+  }
 }
 
 describe('a live programme in the real app', { timeout: 240000 }, () => {
@@ -87,8 +93,9 @@ describe('a live programme in the real app', { timeout: 240000 }, () => {
     await waitFor(() => first.page.evaluate(`${stored('tavrelin.livesession.v1')}.items[1].adjustedDuration === 660`), 'the allocation change');
     const before = await first.page.evaluate(stored('tavrelin.livesession.v1'));
     await screenshot(xvfb.display, path.join(work, 'live-before-kill.png'));
-    // Local storage reaches the disk a moment after the write.
-    await new Promise((resolve) => setTimeout(resolve, 6000));
+    // Local storage reaches the disk some seconds after the write, later on a
+    // busy machine: the kill comes once the last write is there.
+    await waitFor(() => storedOnDisk(home, `"updatedAt":${before.updatedAt}`), 'the last write to reach the disk', 60000, 250);
     first.page.close();
     await first.app.kill('SIGKILL');
 

@@ -357,6 +357,9 @@ TEST_F(RoomTest, ARevokedDeviceIsAnnouncedForgottenAndCutOff) {
   EXPECT_TRUE(pastor->wait_for_end());
   EXPECT_EQ(pastor->close_reason().code, boost::beast::websocket::close_code::policy_error);
   EXPECT_EQ(host.list_devices().value.size(), 0u);
+  // The room lets go of the revoked session on its own thread; until it has,
+  // the next join below could not tell its own arrival from that departure.
+  ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() == 2; }));
   const std::string marker = message(fresh_uuid(), bare("heartbeat"));
   ASSERT_TRUE(protocol->send(marker));
   EXPECT_EQ(observer->receive(), marker);

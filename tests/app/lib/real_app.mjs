@@ -3,7 +3,7 @@
 import { spawn, execFile } from 'node:child_process';
 import { after, before } from 'node:test';
 import { createRequire } from 'node:module';
-import { mkdtempSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -22,6 +22,21 @@ export function dataFolder(home) {
 export function makeHome(workDir) {
   mkdirSync(workDir, { recursive: true });
   return mkdtempSync(path.join(path.resolve(workDir), 'home-'));
+}
+
+/**
+ * True once `text` is in the app's local storage files on disk under `home`
+ * (the engine writes storage to disk some seconds after the page does; a
+ * test that kills the app on purpose waits for this first). Values the UI
+ * stores are plain ASCII JSON, which the engine keeps as single bytes.
+ */
+export function storedOnDisk(home, text) {
+  const folder = path.join(home, '.local/share/com.morvanta.desktop/WebView/Local Storage/leveldb');
+  if (!existsSync(folder)) return false;
+  const needle = Buffer.from(text, 'latin1');
+  return readdirSync(folder)
+    .filter((name) => name.endsWith('.log'))
+    .some((name) => readFileSync(path.join(folder, name)).includes(needle));
 }
 
 /**
