@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -185,6 +186,11 @@ int run(int argc, char** argv) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete profile;  // after every page that used it
   pool.waitForDone();
+  if (code == kRestartExitCode) {
+    // Only now: the new process must find the storage and the DevTools port free.
+    const bool started = QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    return started ? 0 : 1;
+  }
   return code;
 }
 

@@ -4,13 +4,16 @@
 
 import { useEffect, useState } from 'react';
 import { isInsideHost } from '../../platform/native';
+import { useStore } from '../../stores/createStore';
 import { checkForUpdate, installUpdate } from '../../stores/updates/updater';
 import { NO_PROGRESS, UPDATE_TEXTS, type DownloadProgress, type UpdateOffer } from '../../stores/updates/updateRules';
 import { Button, Dialog } from '../../ui';
+import { claimModalTurn, MODAL_RANK, modalTurnStore } from '../modalTurn';
 import { ReleaseNotes, UpdateProgress } from './UpdateProgress';
 import { useTimingBlocks } from './useTimingBlocks';
 
 export const PROMPT_CHECK_DELAY_MS = 3500;
+const TURN_ID = 'update-prompt';
 
 export function UpdatePrompt() {
   const [offer, setOffer] = useState<UpdateOffer | null>(null);
@@ -19,6 +22,11 @@ export function UpdatePrompt() {
   const [progress, setProgress] = useState<DownloadProgress>(NO_PROGRESS);
   const [error, setError] = useState('');
   const { promptBlocked } = useTimingBlocks();
+  const turn = useStore(modalTurnStore);
+  const wanted = offer !== null && !later;
+
+  // Waits behind the crash report and the guided tour.
+  useEffect(() => (wanted ? claimModalTurn(TURN_ID, MODAL_RANK.updatePrompt) : undefined), [wanted]);
 
   useEffect(() => {
     if (!isInsideHost()) return;
@@ -40,7 +48,7 @@ export function UpdatePrompt() {
 
   if (!offer || later) return null;
   // Once installing, the dialog stays until the restart or a failure.
-  const open = installing || !promptBlocked;
+  const open = installing || (!promptBlocked && turn === TURN_ID);
 
   const onUpdate = () => {
     if (installing) return;
