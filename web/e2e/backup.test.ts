@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { BACKUP_KEYS } from '../stores/backup/backupFile';
-import { outputsState, seededContext } from './displaySeed';
+import { seededContext } from './displaySeed';
 import { SCREENSHOT_DIR } from './harness';
 import { browserSuite } from './suite';
 
