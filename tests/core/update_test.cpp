@@ -238,21 +238,22 @@ TEST(Install, ReplacesTheExecutableKeepingItsPermissions) {
 }
 
 TEST(Install, AFailureLeavesTheInstalledVersionWhole) {
-  TempFolder folder;
-  const auto installed = folder / "tavrelin";
-  writeFile(installed, "old version");
-  EXPECT_FALSE(installPackage(folder / "no-such-package", installed));
-  EXPECT_EQ(readFile(installed), "old version");
-  EXPECT_EQ(entries(folder.path()), std::vector<fs::path>{"tavrelin"});
-
-  // A folder that refuses new files: the copy cannot be made next to it.
   TempFolder downloads;
+  fs::create_directory(downloads / "a-folder");
+  // A package that is missing, and one that cannot be read after the
+  // staging copy beside the installed file was already made.
+  for (const auto& package : {downloads / "no-such-package", downloads / "a-folder"}) {
+    TempFolder folder;
+    const auto installed = folder / "tavrelin";
+    writeFile(installed, "old version");
+    EXPECT_FALSE(installPackage(package, installed)) << package;
+    EXPECT_EQ(readFile(installed), "old version") << package;
+    EXPECT_EQ(entries(folder.path()), std::vector<fs::path>{"tavrelin"}) << "no staging file is left: " << package;
+  }
+  TempFolder folder;
   writeFile(downloads / "package", "new version");
-  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access(folder.path().c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: permissions do not refuse";
-  EXPECT_FALSE(installPackage(downloads / "package", installed));
-  fs::permissions(folder.path(), fs::perms::owner_all);
-  EXPECT_EQ(readFile(installed), "old version");
+  EXPECT_FALSE(installPackage(downloads / "package", folder / "never-installed")) << "nothing to replace";
+  EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 TEST(Updater, InstallsOnlyTheOfferOfTheLastCheck) {
