@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6opengl6-dev libgl1-mesa-dev
-  libboost-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
+  libboost-dev libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libsodium-dev minisign
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb x11-utils x11-xserver-utils xdotool imagemagick poppler-utils qpdf libreoffice-calc-nogui

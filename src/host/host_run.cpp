@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -22,6 +23,8 @@
 #include "runtime/run_startup.h"
 #include "save_dialogs.h"
 #include "ui_scheme.h"
+#include "update/update_settings.h"
+#include "update/updater.h"
 #include "window_manager.h"
 #include "window_operations.h"
 #include "windows/window_labels.h"
@@ -65,6 +68,30 @@ std::optional<fs::path> windowStateFile(const std::optional<fs::path>& dataFolde
 }
 
 std::optional<fs::path> downloadsFolder() { return standardFolder(QStandardPaths::DownloadLocation); }
+
+// What an update replaces: the executable, or on macOS the .app bundle
+// around it. Taken at start-up, before an update could replace the file.
+fs::path installedApplication() {
+  const fs::path executable(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+#if defined(Q_OS_MACOS)
+  const auto bundle = executable.parent_path().parent_path().parent_path();
+  if (bundle.extension() == ".app") return bundle;
+#endif
+  return executable;
+}
+
+update::UpdaterConfig updaterConfig(const std::optional<fs::path>& dataFolder) {
+  update::UpdaterConfig config;
+  config.feedUrl = update::kFeedUrl;
+  config.publicKey = update::kPublicKey;
+  config.currentVersion = identity::kVersion;
+  config.installedPath = [installed = installedApplication()] { return std::optional(installed); };
+  config.downloadFolder = [dataFolder]() -> std::optional<fs::path> {
+    if (!dataFolder) return std::nullopt;
+    return *dataFolder / "updates";
+  };
+  return config;
+}
 
 std::string sampleFile(const char* path) {
   const auto* file = embedded::find(embedded::samplesFilesTable(), path);
@@ -123,8 +150,10 @@ int run(int argc, char** argv) {
     return saveDialogs.ask(request);
   };
 
+  update::Updater updater(updaterConfig(dataFolder));
   CommandDispatcher dispatcher(pool.runner());
   registerCoreCommands(dispatcher, services);
+  update::registerUpdateCommands(dispatcher, updater);
   // The collaboration host: created before the first window, empty until a
   // room starts.
   collaboration::CollaborationHost collaboration;
@@ -157,6 +186,11 @@ int run(int argc, char** argv) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete profile;  // after every page that used it
   pool.waitForDone();
+  if (code == kRestartExitCode) {
+    // Only now: the new process must find the storage and the DevTools port free.
+    const bool started = QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    return started ? 0 : 1;
+  }
   return code;
 }
 

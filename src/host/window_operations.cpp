@@ -1,5 +1,7 @@
 #include "window_operations.h"
 
+#include <QFileInfo>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
@@ -85,11 +87,12 @@ CommandOutcome WindowOperations::run(const std::string& name, const Json& args, 
     return CommandOutcome::success(list);
   }
   if (name == "restart_app") {
+    // The new process starts once this one has let go of its storage and
+    // windows (host_run.cpp), so the two never hold the same profile.
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    if (!self.isFile() || !self.isExecutable()) return CommandOutcome::failure("Tavrelin could not restart.");
     if (beforeRestart_) beforeRestart_();
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1))) {
-      return CommandOutcome::failure("Tavrelin could not restart.");
-    }
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(kRestartExitCode); }, Qt::QueuedConnection);
     return CommandOutcome::success();
   }
   return CommandOutcome::failure(CommandDispatcher::kUnexpectedFailure);

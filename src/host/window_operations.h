@@ -19,6 +19,10 @@ namespace tavrelin::host {
 
 class WindowManager;
 
+// The exit code with which the event loop ends for `restart_app`: the host
+// starts the executable again after its orderly shutdown.
+inline constexpr int kRestartExitCode = 75;
+
 class WindowOperations : public ShellOperations {
  public:
   // `beforeRestart` runs just before a restart (the exit path's own step).

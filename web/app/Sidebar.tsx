@@ -8,6 +8,7 @@ import { GUEST_LOCKED_TARGETS, isNavItemActive, NAV_ITEMS } from './navigation';
 import { SIDEBAR_STATUS } from './shellSlots';
 import { setSidebarCollapsed, sidebarCollapsedStore } from './sidebarState';
 import { APP_VERSION } from './version';
+import { CheckForUpdatesButton } from './updates/CheckForUpdatesButton';
 
 /** Below this width (a small window, or 200 % zoom) the sidebar shows only icons. */
 const NARROW_QUERY = '(max-width: 767px)';
@@ -117,8 +118,9 @@ export function Sidebar() {
 
       <LockedFeatureDialog label={lockedLabel} onClose={() => setLockedLabel(null)} />
 
-      <footer className={cx('border-t border-line py-3 text-xs text-fg-subtle', collapsed ? 'text-center' : 'px-5')}>
-        {collapsed ? `v${APP_VERSION}` : `Tavrelin ${APP_VERSION}`}
+      <footer className={cx('border-t border-line py-3 text-xs text-fg-subtle', collapsed ? 'px-2 text-center' : 'px-3')}>
+        <CheckForUpdatesButton collapsed={collapsed} />
+        <span className={collapsed ? undefined : 'px-2'}>{collapsed ? `v${APP_VERSION}` : `Tavrelin ${APP_VERSION}`}</span>
       </footer>
     </aside>
   );

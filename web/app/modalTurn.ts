@@ -1,11 +1,12 @@
 // One shell-level modal at a time. A service that wants to show a modal (or
 // may soon: the crash check still waiting for its answer) claims a turn with a
 // rank; the claim with the lowest rank is shown, the others wait until it is
-// released. Ranks: the crash report first, then the guided tour.
+// released. Ranks: the crash report first, then the guided tour, then the
+// update offer.
 
 import { createStore } from '../stores/createStore';
 
-export const MODAL_RANK = { crashReport: 0, tour: 10 } as const;
+export const MODAL_RANK = { crashReport: 0, tour: 10, updatePrompt: 20 } as const;
 
 interface Claim {
   id: string;

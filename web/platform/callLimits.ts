@@ -26,6 +26,10 @@ const LIMITS: Readonly<Record<string, number | null>> = {
   // Opening the room listener; creating an internet room may take 75 s.
   start_collaboration_room: 30_000,
   create_cloud_collaboration_room: 90_000,
+  // The update feed ends after 30 s natively; a package download has only
+  // the native stall limit, as a large package on a slow link takes long.
+  check_for_update: 45_000,
+  install_update: NO_LIMIT,
 };
 
 /** The time limit of a command in milliseconds, or null for none. */

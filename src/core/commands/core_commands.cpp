@@ -1,5 +1,6 @@
 #include "commands/core_commands.h"
 
+#include "backup/backup_check.h"
 #include "commands/command_args.h"
 #include "commands/content_rules.h"
 #include "crash/crash_report.h"
@@ -52,6 +53,18 @@ void registerDownloadSaves(CommandDispatcher& dispatcher, CoreServices& services
       return fromDownloadSave(files::saveToDownloads(folder, save.stem, "csv", *content, save.writeErrorText));
     });
   }
+}
+
+void registerBackupSave(CommandDispatcher& dispatcher, CoreServices& services) {
+  dispatcher.addSync("save_tavrelin_backup", [&services](const Json& args) {
+    const auto content = commands::stringArg(args, "content");
+    if (!content) return CommandOutcome::failure(backup::kNotJson);
+    if (auto refusal = backup::checkBackup(*content)) return CommandOutcome::failure(*refusal);
+    std::optional<std::filesystem::path> folder;
+    if (services.downloadsFolder) folder = services.downloadsFolder();
+    return fromDownloadSave(files::saveToDownloads(folder, "Tavrelin-backup", "json", *content,
+                                                   "Tavrelin could not save the backup in Downloads."));
+  });
 }
 
 void registerSaveAs(CommandDispatcher& dispatcher, CoreServices& services) {
@@ -147,6 +160,7 @@ void registerRunCommands(CommandDispatcher& dispatcher, CoreServices& services) 
 void registerCoreCommands(CommandDispatcher& dispatcher, CoreServices& services) {
   registerRunCommands(dispatcher, services);
   registerDownloadSaves(dispatcher, services);
+  registerBackupSave(dispatcher, services);
   registerSaveAs(dispatcher, services);
   propresenter::registerProPresenterCommands(dispatcher);
 }

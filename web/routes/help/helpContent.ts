@@ -251,9 +251,10 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Settings',
     title: 'Back up or move Tavrelin data',
     steps: [
-      'Open Settings → Data and create a backup. The backup file holds your programmes, templates, reports, outputs, rooms, activity and settings, and is saved in your Downloads folder.',
+      'Open Settings → Data and choose "Save backup". The backup file holds your programmes, templates, reports, outputs, rooms, activity, quiz data (of every account that used this computer), branding and settings, and is saved in your Downloads folder as Tavrelin-backup.json. Active timers, collaboration links and sign-in details are never included.',
       'Keep the file somewhere safe, for example on another drive.',
-      'To move to another computer, install Tavrelin there, open Settings → Data and restore the backup file. Tavrelin checks the file, asks for confirmation, replaces the data on that computer and reloads.',
+      'To move to another computer, install Tavrelin there, open Settings → Data and choose "Restore backup", then pick the file. Tavrelin checks the file and shows when and with which version it was made; choose "Replace and restore" to replace the saved data on that computer. Every open Tavrelin window reloads with the restored data.',
+      '"Restore backup" is unavailable while a timer or a live programme runs: end the session first. If the restore cannot be written, nothing is changed and your existing data is kept.',
     ],
   },
   {
@@ -261,9 +262,10 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Settings',
     title: 'Check for and install an update',
     steps: [
-      'Use the update button at the bottom of the sidebar, or "Software updates" in Settings, to check for a new version.',
-      'When an update is offered, choose to install it. Tavrelin downloads it, checks its signature, installs it and restarts.',
-      'Updates are held back while a timer or programme is live, so an event is never interrupted. Install after the event.',
+      'A few seconds after Tavrelin opens it looks for a new version. When one exists, a window offers it with its release notes: choose "Update now", or "Later" to be asked again the next time Tavrelin opens.',
+      'To check yourself, use "Check for updates" at the bottom of the sidebar, or in Settings → Software updates, which also shows the version you run and when updates were last checked.',
+      'While the update installs you see its progress. Tavrelin downloads it, installs it only when it carries a valid Tavrelin signature, and reopens as the new version. If anything fails, the version you run stays as it was.',
+      'Updates wait while a timer or programme is live, so an event is never interrupted: the offer appears once timing stops, and "Install and restart" is unavailable until the active timer or programme is finished.',
     ],
   },
 ];
@@ -411,5 +413,17 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'Why should I create a backup?',
     answer:
       'Everything is stored on this computer only. A backup file protects your programmes, templates, reports and settings against a lost or replaced computer, and is the way to move them to another one.',
+  },
+  {
+    id: 'backup-refused',
+    question: 'Why was my backup file refused?',
+    answer:
+      'Tavrelin restores only its own backup files, up to 8 MB, and checks every part before it changes anything. A file that was edited, cut short or made by another program is refused with the reason, and your current data stays as it is.',
+  },
+  {
+    id: 'update-safe',
+    question: 'Can an update break a running event or install something harmful?',
+    answer:
+      'No. Updates are never installed while a timer or programme is live, and Tavrelin installs only packages signed with its own key; anything unsigned or altered is refused and the current version keeps running. After an update restart Tavrelin does not report a crash.',
   },
 ];

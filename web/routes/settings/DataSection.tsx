@@ -6,6 +6,7 @@ import { anyRoomInUse } from '../../stores/roomsModel';
 import { settingsActions } from '../../stores/settings';
 import { clearAllLocalData } from '../../stores/dataReset';
 import { Button, Dialog, Divider, Notice, Section } from '../../ui';
+import { BackupBlock } from './BackupBlock';
 
 const RESTORED_NOTICE_MS = 2500;
 
@@ -28,6 +29,10 @@ export function DataSection() {
 
   return (
     <Section title="Data">
+      <BackupBlock />
+
+      <Divider />
+
       <div className="flex flex-wrap items-center justify-between gap-4">
         <div className="min-w-[16rem] flex-1">
           <p className="text-sm font-medium text-fg">Reset settings to default</p>

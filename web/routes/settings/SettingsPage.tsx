@@ -12,6 +12,7 @@ import { GuidanceSection } from './GuidanceSection';
 import { MessagesSection } from './MessagesSection';
 import { ProPresenterSection } from './ProPresenterSection';
 import { ReportBrandingSection } from './ReportBrandingSection';
+import { SoftwareUpdatesSection } from './SoftwareUpdatesSection';
 import { TimerDefaultsSection } from './TimerDefaultsSection';
 import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
 
@@ -29,6 +30,7 @@ export default function SettingsPage() {
         <MessagesSection />
         <GuidanceSection />
         <DataSection />
+        <SoftwareUpdatesSection />
       </div>
     </Page>
   );
