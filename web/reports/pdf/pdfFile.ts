@@ -58,13 +58,18 @@ function assemblePdf(streams: readonly ContentStream[]): Uint8Array {
   const xrefOffset = offset;
   push(encoder.encode(`${xref.join('\n')}\ntrailer\n<< /Size ${size} /Root ${catalogue} 0 R >>\nstartxref\n${xrefOffset}\n%%EOF`));
 
-  const file = new Uint8Array(offset);
+  return joinBytes(chunks, offset);
+}
+
+/** The chunks one after another in one array of `length` bytes. */
+function joinBytes(chunks: readonly Uint8Array[], length: number): Uint8Array {
+  const joined = new Uint8Array(length);
   let at = 0;
   for (const chunk of chunks) {
-    file.set(chunk, at);
+    joined.set(chunk, at);
     at += chunk.length;
   }
-  return file;
+  return joined;
 }
 
 /** Each page's content stream (its commands joined by line breaks) as bytes. */
@@ -99,14 +104,7 @@ async function deflate(data: Uint8Array): Promise<Uint8Array> {
     parts.push(value);
     length += value.length;
   }
-  if (parts.length === 1) return parts[0];
-  const joined = new Uint8Array(length);
-  let at = 0;
-  for (const part of parts) {
-    joined.set(part, at);
-    at += part.length;
-  }
-  return joined;
+  return parts.length === 1 ? parts[0] : joinBytes(parts, length);
 }
 
 /**
