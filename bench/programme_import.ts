@@ -12,12 +12,9 @@
 
 import type { Page } from 'playwright-core';
 import { makePdf, makeXlsx } from '../web/import/programme/documentFixtures';
-import { launchChromium, serveDist } from '../web/e2e/harness';
+import { loadAverage, runChromiumBench, timingSummary } from './chromiumBench';
 
 const RUNS = Number(process.env.PROGRAMME_BENCH_RUNS ?? 5);
-
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fmt = (ms: number) => `${ms.toFixed(1)} ms`;
 
 async function timeImport(page: Page, origin: string, name: string, buffer: Uint8Array, expectedItems: number): Promise<number> {
   await page.goto(`${origin}/programmes`);
@@ -59,42 +56,30 @@ async function timeReorder(page: Page): Promise<number> {
   });
 }
 
-async function main() {
-  const server = await serveDist(process.argv[2] || undefined);
-  const browser = await launchChromium();
-  try {
-    const context = await browser.newContext({ viewport: { width: 1360, height: 1000 } });
-    await context.addInitScript(() => localStorage.setItem('tavrelin.tour.v1', 'complete'));
-    const page = await context.newPage();
+runChromiumBench(async ({ browser, origin }) => {
+  const context = await browser.newContext({ viewport: { width: 1360, height: 1000 } });
+  await context.addInitScript(() => localStorage.setItem('tavrelin.tour.v1', 'complete'));
+  const page = await context.newPage();
 
-    const rows: unknown[][] = [['Item', 'Duration', 'Notes']];
-    for (let i = 1; i <= 150; i += 1) rows.push([`Segment ${i}`, 5 + (i % 10), `Note ${i}`]);
-    const workbook = await makeXlsx(rows);
-    const pages = Array.from({ length: 40 }, (_, p) => Array.from({ length: 30 }, (_, l) => (l < 4 ? `Page ${p + 1} item ${l + 1} - ${5 + l}` : `${p * 30 + l}.`)));
-    const pdf = await makePdf(pages);
+  const rows: unknown[][] = [['Item', 'Duration', 'Notes']];
+  for (let i = 1; i <= 150; i += 1) rows.push([`Segment ${i}`, 5 + (i % 10), `Note ${i}`]);
+  const workbook = await makeXlsx(rows);
+  const pages = Array.from({ length: 40 }, (_, p) => Array.from({ length: 30 }, (_, l) => (l < 4 ? `Page ${p + 1} item ${l + 1} - ${5 + l}` : `${p * 30 + l}.`)));
+  const pdf = await makePdf(pages);
 
-    for (const [label, name, bytes, items] of [
-      ['150-item workbook', 'bench.xlsx', workbook, 150],
-      ['40-page text PDF', 'bench.pdf', pdf, 150],
-    ] as const) {
-      await timeImport(page, server.origin, name, bytes, items); // warm-up
-      const times: number[] = [];
-      for (let r = 0; r < RUNS; r += 1) times.push(await timeImport(page, server.origin, name, bytes, items));
-      console.log(`import ${label} (${(bytes.length / 1024).toFixed(0)} KB): median ${fmt(median(times))}, slowest ${fmt(Math.max(...times))}`);
-    }
-
-    // Builder with the 150 imported items still open.
-    const moves: number[] = [];
-    await timeReorder(page);
-    for (let r = 0; r < Math.max(RUNS, 10); r += 1) moves.push(await timeReorder(page));
-    console.log(`drag reorder in a 150-item Builder: median ${fmt(median(moves))}, slowest ${fmt(Math.max(...moves))} (one frame: 16.7 ms)`);
-  } finally {
-    await browser.close();
-    await server.close();
+  for (const [label, name, bytes, items] of [
+    ['150-item workbook', 'bench.xlsx', workbook, 150],
+    ['40-page text PDF', 'bench.pdf', pdf, 150],
+  ] as const) {
+    await timeImport(page, origin, name, bytes, items); // warm-up
+    const times: number[] = [];
+    for (let r = 0; r < RUNS; r += 1) times.push(await timeImport(page, origin, name, bytes, items));
+    console.log(`import ${label} (${(bytes.length / 1024).toFixed(0)} KB): ${timingSummary(times)}; ${loadAverage()}`);
   }
-}
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+  // Builder with the 150 imported items still open.
+  const moves: number[] = [];
+  await timeReorder(page);
+  for (let r = 0; r < Math.max(RUNS, 10); r += 1) moves.push(await timeReorder(page));
+  console.log(`drag reorder in a 150-item Builder: ${timingSummary(moves)} (one frame: 16.7 ms); ${loadAverage()}`);
+}, process.argv[2] || undefined);

@@ -132,11 +132,13 @@ int run(int argc, char** argv) {
 
   BackgroundPool pool;
   CoreServices services;
+  milestone("core services created");
   services.downloadsFolder = downloadsFolder;
   services.samples = {sampleFile("/Tavrelin-sample-quiz.csv"), sampleFile("/Tavrelin-sample-quiz.xlsx")};
   services.exitApp = [](int code) {
     QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
   };
+  milestone("sample files read");
 
   // Marker and crash files, the run identifier, the fatal-failure handlers.
   const auto dataFolder = applicationDataFolder();
@@ -144,6 +146,7 @@ int run(int argc, char** argv) {
   milestone("run marker written");
 
   QWebEngineProfile* profile = makeProfile(dataFolder, nullptr);
+  milestone("web profile created");
   WindowManager windows(profile, windowStateFile(dataFolder), &app);
   SaveDialogs saveDialogs([&windows] { return windows.activeOrMain(); }, &app);
   services.askSaveLocation = [&saveDialogs](const files::SaveDialogRequest& request) {
@@ -162,6 +165,8 @@ int run(int argc, char** argv) {
   WindowOperations shell(windows, [&services] { runtime::endRun(services); });
   CommandRouter router(dispatcher, shell);
   windows.setRouter(&router);
+
+  milestone("commands registered");
 
   WindowSpec main;
   main.label = QString::fromLatin1(windows::kMainLabel.data());

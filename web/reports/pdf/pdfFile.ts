@@ -58,34 +58,63 @@ function assemblePdf(streams: readonly ContentStream[]): Uint8Array {
   const xrefOffset = offset;
   push(encoder.encode(`${xref.join('\n')}\ntrailer\n<< /Size ${size} /Root ${catalogue} 0 R >>\nstartxref\n${xrefOffset}\n%%EOF`));
 
-  const file = new Uint8Array(offset);
+  return joinBytes(chunks, offset);
+}
+
+/** The chunks one after another in one array of `length` bytes. */
+function joinBytes(chunks: readonly Uint8Array[], length: number): Uint8Array {
+  const joined = new Uint8Array(length);
   let at = 0;
   for (const chunk of chunks) {
-    file.set(chunk, at);
+    joined.set(chunk, at);
     at += chunk.length;
   }
-  return file;
+  return joined;
+}
+
+/** Each page's content stream (its commands joined by line breaks) as bytes. */
+export function encodeContents(contents: readonly string[]): Uint8Array[] {
+  const encoder = new TextEncoder();
+  return contents.map((content) => encoder.encode(content));
 }
 
 /** `contents` holds each page's content stream (its commands joined by line breaks). */
 export function writePdf(contents: readonly string[]): Uint8Array {
-  const encoder = new TextEncoder();
-  return assemblePdf(contents.map((content) => ({ filter: '', data: encoder.encode(content) })));
+  return writePlainPdf(encodeContents(contents));
+}
+
+/** The file from content streams already encoded. */
+export function writePlainPdf(encoded: readonly Uint8Array[]): Uint8Array {
+  return assemblePdf(encoded.map((data) => ({ filter: '', data })));
 }
 
 async function deflate(data: Uint8Array): Promise<Uint8Array> {
-  const stream = new Blob([data as BlobPart]).stream().pipeThrough(new CompressionStream('deflate'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+  // Written and read directly: going through a Blob costs a round trip to
+  // the browser process per stream, which dominated long reports.
+  const compression = new CompressionStream('deflate');
+  const writer = compression.writable.getWriter();
+  void writer.write(data as BufferSource);
+  void writer.close();
+  const reader = compression.readable.getReader();
+  const parts: Uint8Array[] = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    length += value.length;
+  }
+  return parts.length === 1 ? parts[0] : joinBytes(parts, length);
 }
 
 /**
  * The same file with each content stream compressed, for periods whose plain
- * file would be larger than the host accepts.
+ * file would be larger than the host accepts. The streams are compressed one
+ * after another: a thousand compressions at once compete with each other and
+ * take several times longer.
  */
-export async function writeCompressedPdf(contents: readonly string[]): Promise<Uint8Array> {
-  const encoder = new TextEncoder();
-  const streams = await Promise.all(
-    contents.map(async (content) => ({ filter: ' /Filter /FlateDecode', data: await deflate(encoder.encode(content)) })),
-  );
+export async function writeCompressedPdf(encoded: readonly Uint8Array[]): Promise<Uint8Array> {
+  const streams: ContentStream[] = [];
+  for (const data of encoded) streams.push({ filter: ' /Filter /FlateDecode', data: await deflate(data) });
   return assemblePdf(streams);
 }

@@ -3,7 +3,7 @@
 
 import type { ServiceReport } from '../../stores/live/liveModel';
 import { brandReportPdf, type ReportBranding } from './branding';
-import { writeCompressedPdf, writePdf } from './pdfFile';
+import { encodeContents, writeCompressedPdf, writePlainPdf } from './pdfFile';
 import { reportPdfPages } from './reportPdf';
 
 /** The largest PDF the desktop host saves. */
@@ -30,13 +30,18 @@ export async function makeReportPdf(
     locale: request.locale,
     onProgress,
   });
-  const contents = pages.map((page) => page.content());
-  const plain = writePdf(contents);
+  const contents = encodeContents(pages.map((page) => page.content()));
   // Branding adds a little to every page: a file already close to the limit
-  // is compressed before it is branded rather than branded twice.
-  if (plain.length <= sizeLimit * 0.95) {
-    const branded = await brandReportPdf(plain, request.branding);
-    if (branded.length <= sizeLimit) return branded;
+  // is compressed before it is branded rather than branded twice. The plain
+  // file is larger than its drawing commands, so it is only written when
+  // they leave room.
+  const plainLimit = sizeLimit * 0.95;
+  if (contents.reduce((total, content) => total + content.length, 0) <= plainLimit) {
+    const plain = writePlainPdf(contents);
+    if (plain.length <= plainLimit) {
+      const branded = await brandReportPdf(plain, request.branding);
+      if (branded.length <= sizeLimit) return branded;
+    }
   }
   // Long periods: the same pages with compressed drawing commands.
   return brandReportPdf(await writeCompressedPdf(contents), request.branding);
