@@ -40,7 +40,7 @@ export function normaliseHistory(list: readonly unknown[]): QuizHistoryEntry[] {
     .map((e) => ({
       id: e.id as string,
       name: e.name as string,
-      participantType: e.participantType === 'team' ? 'team' : 'individual',
+      participantType: (e.participantType === 'team' ? 'team' : 'individual') as ParticipantType,
       startedAt: typeof e.startedAt === 'number' ? e.startedAt : 0,
       endedAt: typeof e.endedAt === 'number' ? e.endedAt : 0,
       participants: e.participants as QuizParticipant[],
