@@ -253,8 +253,9 @@ export function normaliseResult(value: unknown, slides: readonly QuizSlide[]): Q
 // ---------------------------------------------------------------------------
 // Media
 
-const IMAGE_DATA_URL = /^data:image\/(png|jpeg|webp);base64,/i;
-const VIDEO_DATA_URL = /^data:video\/(mp4|webm);base64,/i;
+// The whole value is checked, not only its head: it ends up inside CSS url("…").
+const IMAGE_DATA_URL = /^data:image\/(png|jpeg|webp);base64,[A-Za-z0-9+/=]*$/i;
+const VIDEO_DATA_URL = /^data:video\/(mp4|webm);base64,[A-Za-z0-9+/=]*$/i;
 export const MAX_INTRO_CHARS = 4_500_000;
 export const MAX_BACKGROUND_CHARS = 3_000_000;
 

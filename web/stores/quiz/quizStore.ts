@@ -7,7 +7,7 @@ import { recordActivity } from '../activity';
 import { quizActivity } from '../activityEntries';
 import { createSyncedStore, type SyncedStore } from '../createSyncedStore';
 import { randomUuid } from '../ids';
-import { quizStateKey, readJson } from '../storage';
+import { fitsInStorage, quizStateKey, readJson } from '../storage';
 import { historyEntryFor, saveQuizHistoryEntry } from './quizHistory';
 import {
   LIFELINE_NAMES,
@@ -82,6 +82,17 @@ export const removeParticipant = (id: string) => apply((s) => setup.removePartic
 export const assignParticipant = (id: string) => apply((s) => setup.assignParticipant(s, id));
 export const showAudienceView = (view: AudienceView) => apply((s) => setup.showAudienceView(s, view));
 export const showParticipantPerformance = (id: string) => apply((s) => setup.showParticipantPerformance(s, id));
+/**
+ * Whether the quiz would still fit in local storage with this media in it.
+ * Checked before large media is taken, since a refused write would leave it
+ * only in this window's memory.
+ */
+export function quizFitsWith(patch: { introMedia?: IntroMedia; appearance?: Partial<QuizAppearance> }): boolean {
+  const state = getQuiz();
+  const next = { ...state, ...patch, appearance: { ...state.appearance, ...patch.appearance } };
+  return fitsInStorage({ [quizStateKey(scope)]: JSON.stringify(next).length });
+}
+
 export const setIntroMedia = (media: IntroMedia | null) => apply((s) => setup.setIntroMedia(s, media));
 export const updateIntroMedia = (patch: Partial<IntroMedia>) => apply((s) => setup.updateIntroMedia(s, patch));
 export const updateAppearance = (patch: Partial<QuizAppearance>) => apply((s) => setup.updateAppearance(s, patch));
