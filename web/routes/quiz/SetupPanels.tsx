@@ -10,6 +10,7 @@ import { withoutOption } from '../../stores/quiz/quizSetup';
 import { STORAGE_FULL_MESSAGE } from '../../stores/storage';
 import { Button, Field, IconButton, Notice, Section, SegmentedControl, Select, TextInput, cx } from '../../ui';
 import { THEME_BACKGROUNDS } from '../../canvases/quizStage';
+import { DraftInput, DraftTextarea } from './DraftText';
 import { ImportPanel } from './ImportPanel';
 import { checkBackgroundFile, checkIntroFile, readAsDataUrl } from './mediaFiles';
 import type { useConfirm } from './useConfirm';
@@ -255,12 +256,12 @@ function GameSetup({ state, live }: { state: QuizState; live: boolean }) {
         {state.participants.map((p, i) => (
           <div key={p.id} role="listitem" className="flex items-center gap-2">
             <span className="w-6 text-right text-sm tabular-nums text-fg-muted">{i + 1}</span>
-            <TextInput
+            <DraftInput
               aria-label={`${participantNoun(state.participantType, false, true)} ${i + 1} name`}
               value={p.name}
               maxLength={60}
               disabled={live}
-              onChange={(e) => quiz.renameParticipant(p.id, e.target.value)}
+              onCommit={(text) => quiz.renameParticipant(p.id, text)}
             />
             <IconButton icon="trash" label={`Remove ${p.name}`} disabled={live || state.participants.length <= 1} onClick={() => quiz.removeParticipant(p.id)} />
           </div>
@@ -290,17 +291,17 @@ function QuestionCard({ slide, index, current, live, ask }: { slide: QuizSlide; 
       {current && (
         <div className="space-y-3 border-t border-line px-4 py-4">
           <Field label="Title">
-            <TextInput value={slide.title} maxLength={80} disabled={live} onChange={(e) => quiz.updateSlide(slide.id, { title: e.target.value })} />
+            <DraftInput value={slide.title} maxLength={80} disabled={live} onCommit={(text) => quiz.updateSlide(slide.id, { title: text })} />
           </Field>
           <Field label="Question">
-            <textarea
+            <DraftTextarea
               className="w-full rounded-md border border-line-strong bg-surface px-3 py-2 text-sm text-fg disabled:opacity-60"
               rows={2}
               maxLength={500}
               placeholder="Enter the question shown to the audience…"
               value={slide.prompt}
               disabled={live}
-              onChange={(e) => quiz.updateSlide(slide.id, { prompt: e.target.value })}
+              onCommit={(text) => quiz.updateSlide(slide.id, { prompt: text })}
             />
           </Field>
           <fieldset className="space-y-2">
@@ -316,13 +317,13 @@ function QuestionCard({ slide, index, current, live, ask }: { slide: QuizSlide; 
                   onChange={() => quiz.updateSlide(slide.id, { correctIndex: i, answerConfirmed: true })}
                 />
                 <span className="w-4 text-sm font-semibold text-fg-muted">{OPTION_LETTERS[i]}</span>
-                <TextInput
+                <DraftInput
                   aria-label={`Option ${OPTION_LETTERS[i]}`}
                   placeholder={`Option ${OPTION_LETTERS[i]}`}
                   value={option}
                   maxLength={180}
                   disabled={live}
-                  onChange={(e) => quiz.updateSlide(slide.id, { options: slide.options.map((o, j) => (j === i ? e.target.value : o)) })}
+                  onCommit={(text) => quiz.updateSlide(slide.id, { options: slide.options.map((o, j) => (j === i ? text : o)) })}
                 />
                 {slide.options.length > 2 && (
                   <IconButton

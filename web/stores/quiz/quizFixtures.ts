@@ -18,7 +18,7 @@ export function slide(n: number, extra: Partial<QuizSlide> = {}): QuizSlide {
 }
 
 /** A live game with `questions` questions and the named players (ids p1, p2, …). */
-export function liveQuiz(questions: number, names: string[], extra: Partial<QuizState> = {}): QuizState {
+export function liveQuiz(questions: number, names: string[], extra: Record<string, unknown> = {}): QuizState {
   return normaliseQuizState({
     name: 'Test quiz',
     slides: Array.from({ length: questions }, (_, i) => slide(i + 1)),
