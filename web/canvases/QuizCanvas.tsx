@@ -43,7 +43,7 @@ function Badge({ children, u }: { children: ReactNode; u: number }) {
   );
 }
 
-function QuestionView({ state, now, u, variant }: { state: QuizState; now: number; u: number; variant: CanvasVariant }) {
+function QuestionView({ state, now, u, variant, boxWidth }: { state: QuizState; now: number; u: number; variant: CanvasVariant; boxWidth: number }) {
   const slide = currentSlide(state);
   const player = activeParticipant(state);
   const lifeline = activeLifeline(state);
@@ -120,8 +120,8 @@ function QuestionView({ state, now, u, variant }: { state: QuizState; now: numbe
               Helping {player?.name}: {lifeline.helperName}
             </div>
           )}
-          <div style={{ flex: 1, minHeight: 0, display: 'flex', alignItems: 'center', justifyContent: 'space-between', gap: 20 * u }}>
-            <div style={{ flex: 1, minWidth: 0 }}>
+          <div style={{ flex: 1, minHeight: 0, display: 'grid', gridTemplateColumns: 'minmax(0, 1fr) auto minmax(0, 1fr)', alignItems: 'center', gap: 20 * u }}>
+            <div style={{ minWidth: 0 }}>
               <span
                 data-testid="quiz-stage-status"
                 style={{ display: 'inline-block', fontSize: 18 * u, fontWeight: 700, padding: `${6 * u}px ${14 * u}px`, borderRadius: 999, background: 'rgba(255, 255, 255, 0.12)' }}
@@ -135,10 +135,10 @@ function QuestionView({ state, now, u, variant }: { state: QuizState; now: numbe
             <FitLine
               data-testid="quiz-stage-countdown"
               text={formatTimerClock(remaining)}
-              style={{ flex: 'none', maxWidth: '45%' }}
-              textStyle={{ fontSize: countdownSize, fontWeight: 800, fontFamily: FONT_STACKS.mono, color: countdownColour(remaining, state.appearance.theme), lineHeight: 1 }}
+              width={boxWidth * 0.42}
+              style={{ fontSize: countdownSize, fontWeight: 800, fontFamily: FONT_STACKS.mono, color: countdownColour(remaining, state.appearance.theme), lineHeight: 1, textAlign: 'center' }}
             />
-            <div style={{ flex: 1, minWidth: 0, textAlign: 'right' }}>
+            <div style={{ minWidth: 0, textAlign: 'right' }}>
               {state.participants.length > 1 &&
                 ranked.map((p, i) => (
                   <div key={p.id} className="tavrelin-ellipsis" style={{ fontSize: 16 * u, color: i === 0 ? '#ffffff' : MUTED, lineHeight: 1.5 }}>
@@ -280,7 +280,7 @@ export function QuizCanvas({ state, now, variant = 'preview' }: Props) {
           {view === 'intro' && <IntroView state={state} u={u} />}
           {view === 'leaderboard' && <LeaderboardView state={state} u={u} />}
           {view === 'participant' && <ParticipantView state={state} u={u} />}
-          {view === 'question' && <QuestionView state={state} now={now} u={u} variant={variant} />}
+          {view === 'question' && <QuestionView state={state} now={now} u={u} variant={variant} boxWidth={box.width} />}
         </div>
       )}
     </div>
