@@ -34,16 +34,30 @@ interface Style {
   indent?: number;
 }
 
-/** Lines of at most `width` points, filled word by word. */
-export function wrapByWidth(text: string, width: number, measure: (line: string) => number): string[] {
+/**
+ * Lines of at most `width` points, filled word by word. A line's width grows
+ * by the measured width of each added word with its space, so every word is
+ * measured once.
+ */
+export function wrapByWidth(text: string, width: number, measure: (piece: string) => number): string[] {
   const lines: string[] = [];
   let line = '';
+  let lineWidth = 0;
   for (const word of text.split(/\s+/).filter((w) => w !== '')) {
-    const candidate = line === '' ? word : `${line} ${word}`;
-    if (line !== '' && measure(candidate) > width) {
+    if (line === '') {
+      line = word;
+      lineWidth = measure(word);
+      continue;
+    }
+    const added = measure(` ${word}`);
+    if (lineWidth + added > width) {
       lines.push(line);
       line = word;
-    } else line = candidate;
+      lineWidth = measure(word);
+    } else {
+      line = `${line} ${word}`;
+      lineWidth += added;
+    }
   }
   if (line !== '') lines.push(line);
   return lines;
