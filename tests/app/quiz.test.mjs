@@ -86,6 +86,8 @@ describe('quiz mode in the real app', { timeout: 240_000 }, () => {
 
     // The opening video plays in the quiz window.
     await expectVideoPlays(display, 'video[data-testid="quiz-stage-intro-video"]');
+    assert.match(await display.evaluate(bodyText), /Ready to begin\s+Tavrelin-sample-quiz/i);
+    await new Promise((r) => setTimeout(r, 500));
     await screenshot(xvfb.display, path.join(work, 'quiz-intro.png'));
 
     // Question 1, played to its reveal; the stage follows each step.

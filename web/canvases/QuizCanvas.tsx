@@ -233,7 +233,7 @@ function ParticipantView({ state, u }: { state: QuizState; u: number }) {
 
 function IntroView({ state, u }: { state: QuizState; u: number }) {
   const media = state.introMedia!;
-  const fit: CSSProperties = { position: 'absolute', inset: 0, width: '100%', height: '100%', objectFit: 'contain' };
+  const fit: CSSProperties = { position: 'absolute', inset: 0, width: '100%', height: '100%', objectFit: 'contain', zIndex: 0 };
   return (
     <>
       {media.type === 'video' ? (
@@ -241,7 +241,8 @@ function IntroView({ state, u }: { state: QuizState; u: number }) {
       ) : (
         <img data-testid="quiz-stage-intro-image" src={media.dataUrl} alt="" style={fit} />
       )}
-      <div style={{ position: 'absolute', left: 0, right: 0, bottom: 0, padding: `${60 * u}px ${48 * u}px ${28 * u}px`, background: 'linear-gradient(to top, rgba(0, 0, 0, 0.85), transparent)' }}>
+      {/* Its own layer above the video, which the engine may composite separately. */}
+      <div style={{ position: 'absolute', left: 0, right: 0, bottom: 0, zIndex: 1, transform: 'translateZ(0)', padding: `${60 * u}px ${48 * u}px ${28 * u}px`, background: 'linear-gradient(to top, rgba(0, 0, 0, 0.85), transparent)' }}>
         <div style={{ fontSize: 18 * u, color: MUTED, textTransform: 'uppercase', letterSpacing: '0.14em' }}>Ready to begin</div>
         <div className="tavrelin-ellipsis" style={{ fontSize: 44 * u, fontWeight: 800 }}>
           {state.name}
