@@ -72,7 +72,7 @@ describe('spreadsheet rows', () => {
 
   it('lists five problems and counts the rest', () => {
     const bad = Array.from({ length: 6 }, () => ['', 'x', 'y', '', '', 'A']);
-    expect(failure(() => readQuizRows([HEADER, ...bad])).split('\n')).toEqual([
+    expect(failure(() => readQuizRows([HEADER, ...bad]))!.split('\n')).toEqual([
       'Row 2: Question is blank.',
       'Row 3: Question is blank.',
       'Row 4: Question is blank.',
