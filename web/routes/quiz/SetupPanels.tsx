@@ -12,7 +12,7 @@ import { Button, Field, IconButton, Notice, Section, SegmentedControl, Select, T
 import { THEME_BACKGROUNDS } from '../../canvases/quizStage';
 import { DraftInput, DraftTextarea } from './DraftText';
 import { ImportPanel } from './ImportPanel';
-import { checkBackgroundFile, checkIntroFile, readAsDataUrl } from './mediaFiles';
+import { checkBackgroundFile, checkIntroFile, readChosenMedia } from './mediaFiles';
 import type { useConfirm } from './useConfirm';
 
 type Ask = ReturnType<typeof useConfirm>['ask'];
@@ -24,20 +24,18 @@ function OpeningScreen({ state, live }: { state: QuizState; live: boolean }) {
   const [error, setError] = useState('');
   const media = state.introMedia;
   const choose = async (event: ChangeEvent<HTMLInputElement>) => {
-    const file = event.target.files?.[0];
-    event.target.value = '';
-    if (!file) return;
-    const check = checkIntroFile(file.type, file.size);
-    if (!check.ok) return setError(check.message);
-    try {
-      const dataUrl = await readAsDataUrl(file);
-      const next = { type: check.kind, dataUrl, fileName: file.name, soundEnabled: check.kind === 'video', loop: true };
-      if (!quiz.quizFitsWith({ introMedia: next })) return setError(STORAGE_FULL_MESSAGE);
-      setError('');
-      quiz.setIntroMedia(next);
-    } catch {
-      setError('Tavrelin could not read that intro file.');
-    }
+    const problem = await readChosenMedia(
+      event,
+      checkIntroFile,
+      (dataUrl, file, kind) => {
+        const next = { type: kind, dataUrl, fileName: file.name, soundEnabled: kind === 'video', loop: true };
+        if (!quiz.quizFitsWith({ introMedia: next })) return STORAGE_FULL_MESSAGE;
+        quiz.setIntroMedia(next);
+        return '';
+      },
+      'Tavrelin could not read that intro file.',
+    );
+    setError(problem);
   };
   return (
     <Section title="Opening screen" hint="Show an optional image or video before Question 1. Launching the quiz will not start the question timer.">
@@ -93,20 +91,18 @@ function DisplayStyle({ state, live }: { state: QuizState; live: boolean }) {
   const [error, setError] = useState('');
   const { appearance } = state;
   const choose = async (event: ChangeEvent<HTMLInputElement>) => {
-    const file = event.target.files?.[0];
-    event.target.value = '';
-    if (!file) return;
-    const check = checkBackgroundFile(file.type, file.size);
-    if (!check.ok) return setError(check.message);
-    try {
-      const backgroundImage = await readAsDataUrl(file);
-      const patch = { backgroundImage, backgroundFileName: file.name };
-      if (!quiz.quizFitsWith({ appearance: patch })) return setError(STORAGE_FULL_MESSAGE);
-      setError('');
-      quiz.updateAppearance(patch);
-    } catch {
-      setError('Tavrelin could not read that background image.');
-    }
+    const problem = await readChosenMedia(
+      event,
+      checkBackgroundFile,
+      (backgroundImage, file) => {
+        const patch = { backgroundImage, backgroundFileName: file.name };
+        if (!quiz.quizFitsWith({ appearance: patch })) return STORAGE_FULL_MESSAGE;
+        quiz.updateAppearance(patch);
+        return '';
+      },
+      'Tavrelin could not read that background image.',
+    );
+    setError(problem);
   };
   return (
     <Section
