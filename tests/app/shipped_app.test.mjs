@@ -9,6 +9,7 @@ import { after, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import {
+  expectVideoPlays,
   listWindows,
   openDisplay,
   pressKeys,
@@ -47,21 +48,7 @@ describe('the shipped app', { timeout: 240_000 }, () => {
       const violations = await display.watchPolicyViolations();
       // Load the video again with the watcher listening, so a blocked load
       // would be seen here, not only in the console.
-      const video = `document.querySelector('video[data-testid="stage-media"]')`;
-      await waitFor(() => display.evaluate(`!!${video}`), 'the background video element');
-      await display.evaluate(`(() => { const v = ${video}; v.load(); return v.play().then(() => true, () => true); })()`);
-      const first = await waitFor(
-        () => display.evaluate(`(() => { const v = ${video}; return v.readyState >= 2 && v.currentTime > 0 ? v.currentTime : 0; })()`),
-        'the video to start',
-        15_000,
-      );
-      const later = await waitFor(
-        () => display.evaluate(`(() => { const v = ${video}; return v.currentTime !== ${first} && !v.paused ? v.currentTime : 0; })()`),
-        'the video to keep playing',
-        5_000,
-      );
-      assert.ok(later !== first);
-      assert.equal(await display.evaluate(`${video}.error`), null);
+      await expectVideoPlays(display, 'video[data-testid="stage-media"]');
       assert.deepEqual(await violations(), []);
       await screenshot(xvfb.display, path.join(work, 'background-video.png'));
       display.close();

@@ -487,3 +487,26 @@ export function plugMonitor(display, index, { width, height }, x) {
   const mm = (px) => Math.round((px * 25.4) / 96);
   return runOnDisplay(display, 'xrandr', ['--setmonitor', `monitor-${index}`, `${width}/${mm(width)}x${height}/${mm(height)}+${x}+0`, 'none']);
 }
+
+/**
+ * Loads the page's video (found by `selector`) again and waits until it has
+ * started and keeps playing; throws when it does not, or when it failed to
+ * load. Reload it after starting a policy watcher so a blocked load shows.
+ */
+export async function expectVideoPlays(page, selector) {
+  const video = `document.querySelector(${JSON.stringify(selector)})`;
+  await waitFor(() => page.evaluate(`!!${video}`), `the video ${selector}`);
+  await page.evaluate(`(() => { const v = ${video}; v.load(); return v.play().then(() => true, () => true); })()`);
+  const first = await waitFor(
+    () => page.evaluate(`(() => { const v = ${video}; return v.readyState >= 2 && v.currentTime > 0 ? v.currentTime : 0; })()`),
+    'the video to start',
+    15_000,
+  );
+  await waitFor(
+    () => page.evaluate(`(() => { const v = ${video}; return v.currentTime !== ${first} && !v.paused ? v.currentTime : 0; })()`),
+    'the video to keep playing',
+    5_000,
+  );
+  const error = await page.evaluate(`${video}.error && ${video}.error.code`);
+  if (error) throw new Error(`the video failed with code ${error}`);
+}

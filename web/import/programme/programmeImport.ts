@@ -1,9 +1,7 @@
 // Turns a chosen file into the name, items and warnings of a draft
-// programme. Each reader is loaded only when a file of its kind is read;
-// Word and Excel files are read in a worker (falling back to the page when
-// a worker cannot start), PDFs by pdf.js, which parses in its own worker.
+// programme, through the shared document readers.
 
-import type { DocxText } from './readers/docxReader';
+import { readDocxDocument, readFirstWorksheet, readPdfDocument } from '../documentReaders';
 import {
   checkImportFile,
   finishImport,
@@ -13,9 +11,8 @@ import {
   readRunningOrderText,
   readSheetRows,
   type ImportResult,
-  type SheetCell,
 } from './importRules';
-import { ReaderFailed, runInWorker, WorkerUnavailable } from './workers/workerProtocol';
+import { ReaderFailed } from './workers/workerProtocol';
 
 export interface ImportProgress {
   /** 0 to 1 when the reader can tell, otherwise null. */
@@ -24,37 +21,20 @@ export interface ImportProgress {
   label: string;
 }
 
-async function inWorkerOrHere<R>(create: () => Worker, data: ArrayBuffer, here: (data: ArrayBuffer) => Promise<R>): Promise<R> {
-  if (typeof Worker === 'undefined') return here(data);
-  // The worker takes the buffer; keep a copy in case it cannot start.
-  const copy = data.slice(0);
-  try {
-    return await runInWorker<R>(create, data);
-  } catch (error) {
-    if (!(error instanceof WorkerUnavailable)) throw error;
-    console.warn('[Tavrelin] import worker unavailable, reading on the page', error.message);
-    return here(copy);
-  }
-}
-
-const docxWorker = () => new Worker(new URL('./workers/docxWorker.ts', import.meta.url), { type: 'module' });
-const xlsxWorker = () => new Worker(new URL('./workers/xlsxWorker.ts', import.meta.url), { type: 'module' });
-
 async function readByKind(kind: 'docx' | 'xlsx' | 'pdf', data: ArrayBuffer, progress: (p: ImportProgress) => void) {
   if (kind === 'docx') {
     progress({ fraction: null, label: 'Reading document…' });
-    const doc = await inWorkerOrHere<DocxText>(docxWorker, data, async (d) => (await import('./readers/docxReader')).readDocxText(d));
+    const doc = await readDocxDocument(data);
     const read = readRunningOrderText(doc.text);
     return { items: read.items, warnings: [...doc.messages, ...read.warnings] };
   }
   if (kind === 'xlsx') {
     progress({ fraction: null, label: 'Reading workbook…' });
-    const rows = await inWorkerOrHere<SheetCell[][]>(xlsxWorker, data, async (d) => (await import('./readers/xlsxReader')).readXlsxRows(d));
+    const rows = await readFirstWorksheet(data);
     return readSheetRows(rows);
   }
   progress({ fraction: 0, label: 'Reading PDF…' });
-  const { readPdfText } = await import('./readers/pdfReader');
-  const text = await readPdfText(data, (done, total) => progress({ fraction: done / total, label: `Reading page ${done} of ${total}…` }));
+  const text = await readPdfDocument(data, (done, total) => progress({ fraction: done / total, label: `Reading page ${done} of ${total}…` }));
   if (text.trim() === '') throw new ImportError(IMPORT_TEXTS.noPdfText);
   return readRunningOrderText(text);
 }

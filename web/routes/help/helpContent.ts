@@ -191,12 +191,15 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Quiz',
     title: 'Create and operate a quiz',
     steps: [
-      'Open Quiz. Import questions from an Excel workbook, a CSV file, a Word document or a PDF (download a sample file to see the layout), or add them by hand. A deck holds up to 100 questions with two to six choices each.',
-      'Add up to 12 contestants or teams and set the time allowed per question.',
-      'Launch the quiz and open the quiz display on the stage screen.',
-      'For each question: start the countdown, select and lock the answer given, then reveal it. Correct answers score points; a missed question can be passed to another participant for bonus points.',
-      'Use the lifelines ("50/50", "Ask the audience", "Nominate a helper") once each per participant, and undo a result if it was recorded by mistake.',
-      'End the quiz to keep it in the history, where you can download a detailed CSV or PDF report.',
+      'Open Quiz. Choose "Import questions" to read an Excel workbook, a CSV file, a Word document or a text-based PDF; "Import help" has a sample Excel and CSV file. Check the preview and choose "Replace deck and import". You can also add and edit questions by hand: a deck holds up to 100 questions with two to six choices each.',
+      'In Word or PDF files, number each question ("1.", "2." …) and put each choice on its own line; lines such as "Answer: B", "Time: 30" and "Points: 100" set the answer key, countdown and points. Questions imported without an answer key are marked "Needs review" until you select the correct choice.',
+      'Under Game setup choose individuals or teams, the question format (automatic rotation, random unused question or pick a question) and what happens to a missed answer: not passed on, or passed on for full, half, a percentage of or a fixed number of points. Add up to 12 contestants or teams.',
+      'Optionally add an opening image or video and pick a stage theme (Tavrelin, Game show or Spotlight) or your own background image. "Preview" shows the stage view.',
+      'Choose "Review and start". When every line of the pre-game review is ticked, choose "Launch quiz", then "Open stage display" to show the quiz on the stage screen.',
+      'For each question: start the countdown, select the answer the contestant gives, choose "Lock final answer", then "Reveal correct answer". The stage never shows the correct answer before you reveal it. After a wrong answer you can pass the question on for bonus points.',
+      'Each participant may use "50/50", "Ask the audience" and "Nominate a helper" once per quiz. For Ask the audience, type in the real show of hands; the percentages must total 100%.',
+      '"Undo last result" removes the latest score and reopens that answer; "Reopen a used question…" removes every result of a question. "Show leaderboard on stage" and "Show performance" change what the audience sees.',
+      'Choose "End quiz" to show the final leaderboard and keep the quiz in Completed quizzes, where "Detailed PDF" and "Detailed CSV" export the full scoring audit.',
     ],
   },
   {
@@ -311,7 +314,25 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     id: 'quiz-point',
     question: 'How do I fix a wrongly awarded quiz point?',
     answer:
-      'On the quiz screen choose undo for that result. The points are removed from the participant and the correction is recorded in Activity, so the scoring audit stays complete.',
+      'On the quiz screen choose "Undo last result" to remove the latest result, or pick the question under "Reopen a used question…" to remove every result recorded for it. The points are taken back from the participants and the correction is recorded in Activity, so the scoring audit stays complete.',
+  },
+  {
+    id: 'quiz-import-problems',
+    question: 'Why was my quiz file refused?',
+    answer:
+      'The importer checks every row or numbered question and lists the first five problems, such as a blank question, a missing Option A or B, or a Correct Answer that is not A–F or the exact text of a choice. Nothing is imported until the file passes, so your current deck stays as it was. Spreadsheets and CSV files may be up to 2 MB, Word and PDF files up to 10 MB; scanned PDFs have no text to read, so use the Word or Excel version instead.',
+  },
+  {
+    id: 'quiz-stage-window',
+    question: 'How do I show the quiz on the stage screen?',
+    answer:
+      'Choose "Open stage display" on the quiz screen: the desktop app opens the quiz display full screen. It follows every step you take on the quiz screen, shows the opening media, the question, the leaderboard or one participant\'s performance, and never shows the correct answer before you reveal it.',
+  },
+  {
+    id: 'quiz-accounts',
+    question: 'Where are my quizzes kept?',
+    answer:
+      'On this computer, separately for each signed-in account (and once more for when nobody is signed in). Completed quizzes appear under Completed quizzes at once after you switch account; the quiz you are editing switches over the next time the app window loads. Up to 50 completed quizzes are kept; remove old ones from the list or export them first.',
   },
   {
     id: 'storage',
