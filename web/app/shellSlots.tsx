@@ -10,12 +10,13 @@ import { LiveIndicator } from './liveIndicator';
 import { SessionGuard } from './SessionGuard';
 import { TimerAnnouncer } from './TimerAnnouncer';
 import { GuidedTour } from './tour/GuidedTour';
+import { RoomBridgeService } from '../collaboration/RoomBridgeService';
 
 /**
  * Always-running services of the main window's frame (dialogs, background
  * checks). Rendered once, outside the page, in this order.
  */
-export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, SignInDialog, AutomaticProgrammes, DisplayMoveNotices, TimerAnnouncer];
+export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, SignInDialog, AutomaticProgrammes, DisplayMoveNotices, TimerAnnouncer, RoomBridgeService];
 
 /**
  * Status blocks shown in the sidebar above the footer (for example the live
