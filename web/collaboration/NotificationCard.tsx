@@ -14,7 +14,7 @@ import { showTeamCommunication } from './sectionLinks';
 
 export function NotificationCard({ bridge }: { bridge: ReadableStore<BridgeState> }) {
   const { room, online } = useStore(bridge);
-  const entry = useStore(mediaInbox, newestInboxEntry);
+  const entry = newestInboxEntry(useStore(mediaInbox));
   const navigate = useNavigate();
   if (!room || !entry) return null;
 

@@ -2,7 +2,7 @@
 // window events. One bridge per main window, created by the bridge service.
 
 import { recordActivity } from '../stores/activity';
-import { announceRoomStatus, hostDeviceId } from '../stores/collaboration/currentRoom';
+import { announceRoomStatus, hostDeviceId, isHostDevice } from '../stores/collaboration/currentRoom';
 import { createDecisionRunner } from '../stores/collaboration/decisions';
 import { mediaInbox } from '../stores/collaboration/mediaInbox';
 import { liveActions } from '../stores/live/liveSession';
@@ -23,6 +23,7 @@ export const appDecisionDeps = (): Omit<DecisionDeps, 'isOpen' | 'send'> => ({
 export function createAppRoomBridge(): RoomBridge {
   return createRoomBridge({
     deviceId: hostDeviceId(),
+    isOwnDevice: isHostDevice,
     createSocket: browserSocket,
     now: () => Date.now(),
     inbox: mediaInbox,

@@ -72,6 +72,7 @@ function setup() {
   };
   const bridge = createRoomBridge({
     deviceId: HOST,
+    isOwnDevice: (id) => id === HOST,
     createSocket: () => {
       const socket = new FakeSocket();
       sockets.push(socket);
@@ -147,6 +148,7 @@ describe('room bridge connection', () => {
     const env = setup();
     const bridge = createRoomBridge({
       deviceId: HOST,
+      isOwnDevice: (id) => id === HOST,
       createSocket: () => {
         calls += 1;
         throw new Error('bad address');

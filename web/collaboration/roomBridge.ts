@@ -25,6 +25,8 @@ export interface BridgeState {
 
 export interface RoomBridgeDeps {
   deviceId: string;
+  /** Whether a device id is this console's own (its messages come back from the room). */
+  isOwnDevice(deviceId: string): boolean;
   createSocket: SocketFactory;
   now(): number;
   inbox: MediaInbox;
@@ -131,7 +133,7 @@ export function createRoomBridge(deps: RoomBridgeDeps): RoomBridge {
         return;
       case 'message':
         recentMessages = withMessage(recentMessages, frame.message);
-        if (frame.message.sentBy.deviceId !== deps.deviceId) deps.inbox.receiveMessage(frame.message);
+        if (!deps.isOwnDevice(frame.message.sentBy.deviceId)) deps.inbox.receiveMessage(frame.message);
         return;
       case 'timing-request':
         deps.inbox.receiveTimingRequest(frame.request);

@@ -4,6 +4,7 @@
 import { useEffect, useState } from 'react';
 import { isRecord } from '../../formats/records';
 import { invokeNative } from '../../platform/native';
+import { isHostDevice } from '../../stores/collaboration/currentRoom';
 import { COLLABORATION_ROLE_LABELS, type CollaborationRole } from '../../collaboration/protocol';
 import { Button, ConfirmInline } from '../../ui';
 import type { RoomScreen } from './useRoomScreen';
@@ -29,7 +30,7 @@ function readDevices(value: unknown): DeviceRecord[] | null {
 const capitalised = (role: string) => role.charAt(0).toUpperCase() + role.slice(1);
 
 export function DeviceList({ screen }: { screen: RoomScreen }) {
-  const { room, deviceId, setError } = screen;
+  const { room, setError } = screen;
   const [devices, setDevices] = useState<DeviceRecord[]>([]);
   const [confirming, setConfirming] = useState<string | null>(null);
 
@@ -71,7 +72,7 @@ export function DeviceList({ screen }: { screen: RoomScreen }) {
             <span className="text-fg">
               {capitalised(device.role)} {device.deviceId.slice(0, 8)} · active {new Date(device.lastSeenAtMs).toLocaleTimeString()}
             </span>
-            {device.deviceId === deviceId ? (
+            {isHostDevice(device.deviceId) ? (
               <span className="text-fg-subtle">This host</span>
             ) : confirming === device.deviceId ? (
               <ConfirmInline

@@ -12,7 +12,8 @@ import {
   announceRoom,
   announceRoomStatus,
   forgetCloudRoom,
-  hostDeviceId,
+  hostScreenDeviceId,
+  isHostDevice,
   onRoomChanged,
   onRoomStatus,
   readRoomDescriptor,
@@ -67,7 +68,7 @@ export function useRoomScreen() {
   const [pendingRequest, setPendingRequest] = useState<TimingRequest | null>(null);
   const [snapshotRequests, setSnapshotRequests] = useState(0);
   const socketRef = useRef<SocketLike | null>(null);
-  const deviceId = useMemo(() => hostDeviceId(), []);
+  const deviceId = useMemo(() => hostScreenDeviceId(), []);
 
   const showRoom = useCallback((next: RoomDescriptor | null) => {
     setRoom(next);
@@ -160,14 +161,14 @@ export function useRoomScreen() {
           return;
         case 'message':
           setChat((list) => withMessage(list, frame.message));
-          if (frame.message.sentBy.deviceId !== deviceId) mediaInbox.receiveMessage(frame.message);
+          if (!isHostDevice(frame.message.sentBy.deviceId)) mediaInbox.receiveMessage(frame.message);
           return;
         case 'reorder-request':
           mediaInbox.receiveReorderRequest(frame.request);
           return;
         case 'snapshot':
           frame.pendingRequests.forEach((request) => mediaInbox.receiveTimingRequest(request));
-          frame.recentMessages.filter((message) => message.sentBy.deviceId !== deviceId).forEach((message) => mediaInbox.receiveMessage(message));
+          frame.recentMessages.filter((message) => !isHostDevice(message.sentBy.deviceId)).forEach((message) => mediaInbox.receiveMessage(message));
           return;
       }
     };

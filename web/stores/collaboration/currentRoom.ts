@@ -53,17 +53,33 @@ export function readStoredCloudRoom(): RoomDescriptor | null {
 export const storeCloudRoom = (room: RoomDescriptor): boolean => writeSessionKey(SESSION_KEYS.activeCloudRoom, JSON.stringify(room));
 export const forgetCloudRoom = (): void => removeSessionKey(SESSION_KEYS.activeCloudRoom);
 
-// Kept for this page as well, in case session storage refuses the write.
-let pageDeviceId: string | null = null;
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
-/** The id this console sends as `senderDeviceId`, made once per window session. */
-export function hostDeviceId(): string {
-  const stored = readSessionKey(SESSION_KEYS.hostDeviceId);
-  if (stored && /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i.test(stored)) return stored;
-  pageDeviceId ??= randomUuid();
-  writeSessionKey(SESSION_KEYS.hostDeviceId, pageDeviceId);
-  return pageDeviceId;
+// Kept for this page as well, in case session storage refuses the write.
+const pageIds = new Map<string, string>();
+
+function sessionDeviceId(key: string): string {
+  const stored = readSessionKey(key);
+  if (stored && UUID.test(stored)) return stored;
+  const made = pageIds.get(key) ?? randomUuid();
+  pageIds.set(key, made);
+  writeSessionKey(key, made);
+  return made;
 }
+
+/** The id the room bridge sends as `senderDeviceId`, made once per window session. */
+export const hostDeviceId = (): string => sessionDeviceId(SESSION_KEYS.hostDeviceId);
+
+/**
+ * The id of the collaboration screen's own socket. The room admits one open
+ * connection per device id (so nobody can speak for a device that is
+ * connected), and the screen keeps its socket beside the bridge's, so it
+ * needs an id of its own.
+ */
+export const hostScreenDeviceId = (): string => sessionDeviceId(SESSION_KEYS.hostScreenDeviceId);
+
+/** Whether a message or device is this console's own (the bridge's or the screen's). */
+export const isHostDevice = (deviceId: string): boolean => deviceId === hostDeviceId() || deviceId === hostScreenDeviceId();
 
 export function announceRoom(room: RoomDescriptor | null): void {
   if (typeof window === 'undefined') return;
