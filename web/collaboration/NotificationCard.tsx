@@ -7,6 +7,7 @@ import { requestDecision } from '../stores/collaboration/currentRoom';
 import { mediaInbox } from '../stores/collaboration/mediaInbox';
 import { signedMinutes } from '../stores/collaboration/inboxRules';
 import { Button, IconButton } from '../ui';
+import { DecisionButtons } from './InboxParts';
 import { newestInboxEntry } from './inboxText';
 import { COLLABORATION_ROLE_LABELS } from './protocol';
 import type { BridgeState } from './roomBridge';
@@ -39,14 +40,7 @@ export function NotificationCard({ bridge }: { bridge: ReadableStore<BridgeState
         <>
           <p className="mt-2 text-sm font-medium text-fg">{entry.request.requestedBy.displayName} proposes a new order</p>
           <p className="mt-1 text-xs text-fg-muted">Only upcoming items will move. The current item and event history stay unchanged.</p>
-          <div className="mt-3 flex gap-2">
-            <Button size="sm" variant="primary" onClick={() => requestDecision({ kind: 'reorder', requestId: entry.request.id, decision: 'approve' })}>
-              Approve order
-            </Button>
-            <Button size="sm" onClick={() => requestDecision({ kind: 'reorder', requestId: entry.request.id, decision: 'decline' })}>
-              Decline
-            </Button>
-          </div>
+          <DecisionButtons approveLabel="Approve order" onDecide={(decision) => requestDecision({ kind: 'reorder', requestId: entry.request.id, decision })} />
         </>
       )}
       {entry.kind === 'timing' && (
@@ -55,14 +49,7 @@ export function NotificationCard({ bridge }: { bridge: ReadableStore<BridgeState
             {entry.request.requestedBy.displayName} requests {signedMinutes(entry.request.adjustmentMs)} minutes
           </p>
           <p className="mt-1 text-xs text-fg-muted">No timer change happens until the operator approves it.</p>
-          <div className="mt-3 flex gap-2">
-            <Button size="sm" variant="primary" onClick={() => requestDecision({ kind: 'timing', requestId: entry.request.id, decision: 'approve' })}>
-              Approve once
-            </Button>
-            <Button size="sm" onClick={() => requestDecision({ kind: 'timing', requestId: entry.request.id, decision: 'decline' })}>
-              Decline
-            </Button>
-          </div>
+          <DecisionButtons approveLabel="Approve once" onDecide={(decision) => requestDecision({ kind: 'timing', requestId: entry.request.id, decision })} />
         </>
       )}
       {entry.kind === 'message' && (

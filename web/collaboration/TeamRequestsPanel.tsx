@@ -8,6 +8,7 @@ import { useStore } from '../stores/createStore';
 import { requestDecision } from '../stores/collaboration/currentRoom';
 import { inboxCount, mediaInbox } from '../stores/collaboration/mediaInbox';
 import { Button, Card } from '../ui';
+import { DecisionButtons, InboxMessage } from './InboxParts';
 import { attentionText, timingLine } from './inboxText';
 import { COLLABORATION_ANCHORS, openCollaborationSection } from './sectionLinks';
 
@@ -46,22 +47,18 @@ export function TeamRequestsPanel() {
             {inbox.timingRequests.map((request) => (
               <li key={request.id} className="rounded-md border border-line p-2">
                 <p className="text-sm font-medium text-fg">{timingLine(request)}</p>
-                <DecisionButtons kind="timing" requestId={request.id} />
+                <DecisionButtons onDecide={(decision) => requestDecision({ kind: 'timing', requestId: request.id, decision })} />
               </li>
             ))}
             {inbox.reorderRequests.map((request) => (
               <li key={request.id} className="rounded-md border border-line p-2">
                 <p className="text-sm font-medium text-fg">{request.requestedBy.displayName} proposes a new order</p>
-                <DecisionButtons kind="reorder" requestId={request.id} />
+                <DecisionButtons onDecide={(decision) => requestDecision({ kind: 'reorder', requestId: request.id, decision })} />
               </li>
             ))}
             {shownMessages.map((message) => (
               <li key={message.id} className="rounded-md border border-line p-2">
-                <p className="text-xs font-semibold text-fg-muted">{message.sentBy.displayName}</p>
-                <p className="whitespace-pre-wrap break-words text-sm text-fg">{message.text}</p>
-                <Button size="sm" variant="ghost" className="mt-1" onClick={() => mediaInbox.dismissMessage(message.id)}>
-                  Done
-                </Button>
+                <InboxMessage message={message} heading={message.sentBy.displayName} />
               </li>
             ))}
           </ul>
@@ -73,19 +70,6 @@ export function TeamRequestsPanel() {
         </Button>
       </section>
     </Card>
-  );
-}
-
-function DecisionButtons({ kind, requestId }: { kind: 'timing' | 'reorder'; requestId: string }) {
-  return (
-    <div className="mt-2 flex gap-2">
-      <Button size="sm" variant="primary" onClick={() => requestDecision({ kind, requestId, decision: 'approve' })}>
-        Approve
-      </Button>
-      <Button size="sm" onClick={() => requestDecision({ kind, requestId, decision: 'decline' })}>
-        Decline
-      </Button>
-    </div>
   );
 }
 

@@ -10,6 +10,7 @@ import { COLLABORATION_ROLE_LABELS } from '../../collaboration/protocol';
 import { COLLABORATION_ANCHORS } from '../../collaboration/sectionLinks';
 import { accessWindowHours, expiryHours, inviteText, shareLinks } from '../../collaboration/shareLinks';
 import { ShareQrDialog } from '../../collaboration/ShareQrDialog';
+import { DecisionButtons, InboxMessage } from '../../collaboration/InboxParts';
 import { Button, cx, Section } from '../../ui';
 import { CHAT_LIMIT, type RoomScreen } from './useRoomScreen';
 import { TEXT } from './roomTexts';
@@ -90,43 +91,24 @@ export function RequestCentre({ screen }: { screen: RoomScreen }) {
                 {request.requestedBy.displayName} requests {signedMinutes(request.adjustmentMs)} minutes
               </p>
               <p className="text-xs text-fg-muted">The timer has not changed. operator approval is required.</p>
-              <Decide onDecide={(decision) => screen.decide('timing', request.id, decision)} />
+              <DecisionButtons onDecide={(decision) => screen.decide('timing', request.id, decision)} />
             </li>
           ))}
           {inbox.reorderRequests.map((request) => (
             <li key={request.id} className="rounded-md border border-line p-3">
               <p className="text-sm font-medium text-fg">{request.requestedBy.displayName} proposes a new programme order</p>
               <p className="text-xs text-fg-muted">Only upcoming items will move after the operator approves.</p>
-              <Decide onDecide={(decision) => screen.decide('reorder', request.id, decision)} />
+              <DecisionButtons onDecide={(decision) => screen.decide('reorder', request.id, decision)} />
             </li>
           ))}
           {inbox.messages.map((message) => (
             <li key={message.id} className="rounded-md border border-line p-3">
-              <p className="text-xs font-semibold text-fg-muted">
-                {message.sentBy.displayName} · {COLLABORATION_ROLE_LABELS[message.sentBy.role]}
-              </p>
-              <p className="whitespace-pre-wrap break-words text-sm text-fg">{message.text}</p>
-              <Button size="sm" variant="ghost" className="mt-1" onClick={() => mediaInbox.dismissMessage(message.id)}>
-                Done
-              </Button>
+              <InboxMessage message={message} heading={`${message.sentBy.displayName} · ${COLLABORATION_ROLE_LABELS[message.sentBy.role]}`} />
             </li>
           ))}
         </ul>
       )}
     </Section>
-  );
-}
-
-function Decide({ onDecide }: { onDecide: (decision: 'approve' | 'decline') => void }) {
-  return (
-    <div className="mt-2 flex gap-2">
-      <Button size="sm" variant="primary" onClick={() => onDecide('approve')}>
-        Approve
-      </Button>
-      <Button size="sm" onClick={() => onDecide('decline')}>
-        Decline
-      </Button>
-    </div>
   );
 }
 

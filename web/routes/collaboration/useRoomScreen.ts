@@ -204,44 +204,37 @@ export function useRoomScreen() {
     return () => clearTimeout(timer);
   }, [room, socketOpen, chat, pendingRequest, snapshotRequests, sourceTick, browserOnline, send]);
 
+  // Starting and replacing both create a room and show it in place of any other.
+  const openRoom = useCallback(
+    async (kind: 'start' | 'replace', network: NetworkMode, address: string, signInText: string) => {
+      setError(null);
+      setBusy(kind);
+      try {
+        const session = await getValidSession().catch(() => null);
+        if (!session) return setError(signInText);
+        if (network === 'cloud' && !address) return setError(TEXT.relayMissing);
+        const next = await createRoom(network, address, session.accessToken || null, session.organisationId ?? null);
+        setChat([]);
+        setPendingRequest(null);
+        showRoom(next);
+        announceRoomStatus('reconnecting');
+      } catch (failure) {
+        setError(errorText(failure, TEXT.startFailed));
+      } finally {
+        setBusy(null);
+      }
+    },
+    [showRoom],
+  );
+
   const start = useCallback(async () => {
-    setError(null);
     if (!isInsideHost()) return setError(TEXT.notInHost);
-    setBusy('start');
-    try {
-      const session = await getValidSession().catch(() => null);
-      if (!session) return setError(TEXT.signIn);
-      const address = relayUrl.trim();
-      if (mode === 'cloud' && !address) return setError(TEXT.relayMissing);
-      const next = await createRoom(mode, address, session.accessToken, session.organisationId ?? null);
-      showRoom(next);
-      announceRoomStatus('reconnecting');
-    } catch (failure) {
-      setError(errorText(failure, TEXT.startFailed));
-    } finally {
-      setBusy(null);
-    }
-  }, [mode, relayUrl, showRoom]);
+    await openRoom('start', mode, relayUrl.trim(), TEXT.signIn);
+  }, [mode, relayUrl, openRoom]);
 
   const replace = useCallback(async () => {
-    if (!room) return;
-    setError(null);
-    setBusy('replace');
-    try {
-      const session = await getValidSession().catch(() => null);
-      if (!session) return setError(TEXT.signInToReplace);
-      const address = relayUrl.trim() || defaultRelayUrl();
-      const next = await createRoom(room.transport, address, session.accessToken || null, session.organisationId ?? null);
-      setChat([]);
-      setPendingRequest(null);
-      showRoom(next);
-      announceRoomStatus('reconnecting');
-    } catch (failure) {
-      setError(errorText(failure, TEXT.startFailed));
-    } finally {
-      setBusy(null);
-    }
-  }, [room, relayUrl, showRoom]);
+    if (room) await openRoom('replace', room.transport, relayUrl.trim() || defaultRelayUrl(), TEXT.signInToReplace);
+  }, [room, relayUrl, openRoom]);
 
   /** Answers true when the room ended. */
   const end = useCallback(async (): Promise<boolean> => {
