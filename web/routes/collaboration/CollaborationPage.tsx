@@ -55,6 +55,7 @@ export default function CollaborationPage() {
           ) : (
             <form
               className="space-y-4"
+              noValidate
               onSubmit={(event) => {
                 event.preventDefault();
                 void screen.start();

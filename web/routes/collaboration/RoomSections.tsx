@@ -189,7 +189,7 @@ export function ShareLinks({ screen }: { screen: RoomScreen }) {
         ))}
       </ul>
       {room.transport === 'local' && <p className="text-xs text-fg-muted">Quiz Coordinator links need an internet room: the local join page shows the audience countdown only.</p>}
-      <ShareQrDialog label={qr?.label ?? null} url={qr?.url ?? null} sensitive={qr?.label !== 'Audience Display'} onClose={() => setQr(null)} />
+      <ShareQrDialog label={qr?.label ?? null} url={qr?.url ?? null} onClose={() => setQr(null)} />
     </section>
   );
 }

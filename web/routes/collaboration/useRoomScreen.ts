@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { recordActivity } from '../../stores/activity';
 import { randomUuid } from '../../stores/ids';
 import { collaborationActivity } from '../../stores/activityEntries';
-import { getValidSession } from '../../stores/account';
+import { getValidSession, readStoredSession, type AccountSession } from '../../stores/account';
 import {
   announceRoom,
   announceRoomStatus,
@@ -38,6 +38,19 @@ export type Busy = null | 'start' | 'replace' | 'end';
 export const CHAT_LIMIT = 280;
 const SNAPSHOT_THROTTLE_MS = 1_000;
 const END_SETTLE_MS = 150;
+
+/**
+ * The signed-in session, checked with the account service when it can be
+ * reached. Without a connection the remembered session still counts (as it
+ * keeps the window signed in), so the offline fallback room works offline.
+ */
+async function currentSession(): Promise<AccountSession | null> {
+  try {
+    return await getValidSession();
+  } catch {
+    return readStoredSession();
+  }
+}
 
 async function createRoom(mode: NetworkMode, relayUrl: string, accessToken: string | null, organisationId: string | null): Promise<RoomDescriptor> {
   if (mode === 'local') {
@@ -210,7 +223,7 @@ export function useRoomScreen() {
       setError(null);
       setBusy(kind);
       try {
-        const session = await getValidSession().catch(() => null);
+        const session = await currentSession();
         if (!session) return setError(signInText);
         if (network === 'cloud' && !address) return setError(TEXT.relayMissing);
         const next = await createRoom(network, address, session.accessToken || null, session.organisationId ?? null);
