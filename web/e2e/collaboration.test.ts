@@ -6,7 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { installFakeBridge } from './fakeBridge';
+import { bridgeCalls, installFakeBridge } from './fakeBridge';
 import { launchChromium, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
 import { runningTimer, seededContext } from './displaySeed';
 import { RoomFixture } from './roomFixture';
@@ -40,8 +40,15 @@ function loopbackRoom() {
   return { ...room.descriptor, mediaSocketUrl: `ws://127.0.0.1:${room.port}/ws/${token}` };
 }
 
+/** A signed-in profile whose account service is out of reach: the remembered session keeps it signed in. */
+async function signedInContext(values: Record<string, unknown> = {}): Promise<BrowserContext> {
+  const context = await seededContext(browser, { 'tavrelin.account.session.v1': SESSION, ...values });
+  await context.route(/^https:\/\/localhost:47443\//, (route) => route.abort('connectionrefused'));
+  return context;
+}
+
 async function operatorPage(): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await seededContext(browser, { 'tavrelin.account.session.v1': SESSION, 'tavrelin.timer.v1': runningTimer(1_200) });
+  const context = await signedInContext({ 'tavrelin.timer.v1': runningTimer(1_200) });
   const page = await context.newPage();
   await installFakeBridge(page, {
     get_collaboration_room: { value: loopbackRoom() },
@@ -111,7 +118,7 @@ describe('operator collaboration', () => {
     await context.close();
   });
 
-  it('the Collaboration screen shows the room, refuses a QR code for a LAN link, chats both ways and revokes devices', async () => {
+  it('the Collaboration screen shows the room, refuses a QR code for a LAN link, chats both ways and ends the room', async () => {
     const { context, page } = await operatorPage();
     await page.goto(`${ui.origin}/collaboration`);
     await page.getByRole('heading', { name: 'Collaboration', level: 1 }).waitFor();
@@ -156,8 +163,69 @@ describe('operator collaboration', () => {
     await context.close();
   });
 
+  it('an internet room: relay address required, the relay\'s refusal shown, then the room with ANYWHERE, secure QR codes and a quiz link', async () => {
+    const token = room.descriptor.mediaSocketUrl.split('/ws/')[1];
+    const cloud = {
+      transport: 'cloud',
+      sessionId: room.descriptor.sessionId,
+      port: 0,
+      localAddress: 'https://relay.example.org',
+      mediaUrl: 'https://relay.example.org/media?room=r1',
+      protocolUrl: 'https://relay.example.org/protocol?room=r1',
+      pastorUrl: 'https://relay.example.org/pastor?room=r1',
+      observerUrl: 'https://relay.example.org/observer?room=r1',
+      expiresInSeconds: 28_800,
+      pin: '',
+      mediaSocketUrl: `ws://127.0.0.1:${room.port}/ws/${token}`,
+    };
+    const context = await signedInContext({ 'tavrelin.account.session.v1': { ...SESSION, organisationId: 'org-1' } });
+    const page = await context.newPage();
+    await installFakeBridge(page, {
+      get_collaboration_room: { value: null },
+      create_cloud_collaboration_room: { reject: 'Your account session has expired. Sign in again to create an internet room.' },
+    });
+    await page.goto(`${ui.origin}/collaboration`);
+    const relay = page.getByLabel('Secure relay URL');
+    await relay.fill('   ');
+    await page.getByRole('button', { name: 'Start collaboration' }).click();
+    await page.getByText('Enter the HTTPS address of your Tavrelin relay.').waitFor();
+    expect(await bridgeCalls(page)).not.toContainEqual(expect.objectContaining({ name: 'create_cloud_collaboration_room' }));
+
+    await relay.fill('  https://relay.example.org/some/path  ');
+    await page.getByRole('button', { name: 'Start collaboration' }).click();
+    await page.getByText('Your account session has expired. Sign in again to create an internet room.').waitFor();
+    expect((await bridgeCalls(page)).find((call) => call.name === 'create_cloud_collaboration_room')?.args).toEqual({
+      relayUrl: 'https://relay.example.org/some/path',
+      creationKey: 'e2e-access',
+      organisationId: 'org-1',
+      feature: 'collaboration',
+    });
+
+    // The same window later, with a relay that answers.
+    await page.evaluate((descriptor) => sessionStorage.setItem('tavrelin-active-cloud-room', JSON.stringify(descriptor)), cloud);
+    await page.reload();
+    await page.getByText('ANYWHERE').waitFor();
+    await page.getByText('Remote room').waitFor();
+    await page.getByText('Connected-device names are intentionally not exposed by the relay').waitFor();
+    await page.getByTestId('link-Quiz Coordinator').getByText('https://relay.example.org/observer?room=r1&view=quiz').waitFor();
+    await page.getByText('Chat online').waitFor();
+    await page.getByRole('button', { name: 'Show Audience Display QR code' }).click();
+    const qr = page.getByRole('dialog', { name: 'Audience Display QR code' });
+    await qr.getByTestId('share-qr').waitFor();
+    expect(await qr.getByTestId('share-qr').evaluate((img: HTMLImageElement) => [img.naturalWidth, img.naturalHeight])).toEqual([240, 240]);
+    await qr.getByText('Anyone who scans this code receives this role’s access. Show it only to the intended person.').waitFor();
+    await shot(page, 'cloud-qr');
+    await qr.getByRole('button', { name: 'Close' }).first().click();
+
+    await page.getByRole('button', { name: 'End room' }).click();
+    await page.getByRole('alertdialog', { name: 'End this collaboration room?' }).getByRole('button', { name: 'End room' }).click();
+    await page.getByRole('button', { name: 'Start collaboration' }).waitFor();
+    expect(await page.evaluate(() => sessionStorage.getItem('tavrelin-active-cloud-room'))).toBeNull();
+    await context.close();
+  });
+
   it('outside the desktop host, starting a room answers that only the desktop app can host', async () => {
-    const context = await seededContext(browser, { 'tavrelin.account.session.v1': SESSION });
+    const context = await signedInContext();
     const page = await context.newPage();
     await page.goto(`${ui.origin}/collaboration`);
     await page.getByRole('radio', { name: 'Internet · Recommended', checked: true }).waitFor();
