@@ -98,8 +98,10 @@ async function main(): Promise<void> {
       });
       toPhone.push((await moved) - approved);
       await operator.getByText('Nothing waiting').waitFor();
-      // Stay within the Event Lead link's 30 frames in 10 s.
-      await new Promise((resolve) => setTimeout(resolve, 400));
+      // A round costs the console's link a decision and a snapshot besides
+      // its snapshot every 2 s; the room lets one address send 15 frames in
+      // 10 s on a link, so rounds are paced as an operator would answer.
+      await new Promise((resolve) => setTimeout(resolve, 3_000));
     }
     console.log(summary('request → operator card', toCard));
     console.log(summary('approval → phone countdown', toPhone));
