@@ -21,6 +21,7 @@ interface BuildSettings {
   accountServiceUrl: string;
   accountServicePublicKey: string;
   productSiteUrl: string;
+  relayServiceUrl: string;
 }
 
 // The account service address, its public client key and the product web
@@ -37,6 +38,7 @@ function buildSettings(): BuildSettings {
     accountServiceUrl: process.env.TAVRELIN_ACCOUNT_SERVICE_URL ?? file.accountServiceUrl ?? '',
     accountServicePublicKey: process.env.TAVRELIN_ACCOUNT_SERVICE_KEY ?? file.accountServicePublicKey ?? '',
     productSiteUrl: process.env.TAVRELIN_PRODUCT_SITE_URL ?? file.productSiteUrl ?? '',
+    relayServiceUrl: process.env.TAVRELIN_RELAY_SERVICE_URL ?? file.relayServiceUrl ?? '',
   };
 }
 

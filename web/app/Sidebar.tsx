@@ -9,6 +9,7 @@ import { SIDEBAR_STATUS } from './shellSlots';
 import { setSidebarCollapsed, sidebarCollapsedStore } from './sidebarState';
 import { APP_VERSION } from './version';
 import { CheckForUpdatesButton } from './updates/CheckForUpdatesButton';
+import { NavBadge } from './navBadges';
 
 /** Below this width (a small window, or 200 % zoom) the sidebar shows only icons. */
 const NARROW_QUERY = '(max-width: 767px)';
@@ -105,6 +106,7 @@ export function Sidebar() {
                 >
                   <Icon name={item.icon} size={18} className="shrink-0" />
                   {!collapsed && <span className="truncate">{item.label}</span>}
+                  <NavBadge to={item.to} collapsed={collapsed} />
                 </Link>
               </li>
             );

@@ -44,7 +44,7 @@ export const ROUTE_TABLE: readonly RouteEntry[] = [
   { path: '/outputs', title: 'Outputs — Tavrelin Output Manager', layout: 'shell', page: () => import('../routes/outputs/OutputsPage') },
   { path: '/quiz', title: pageTitle('Quiz'), layout: 'shell', page: () => import('../routes/quiz/QuizPage') },
   { path: '/quiz-display', title: pageTitle('Quiz Display'), layout: 'display', page: () => import('../routes/quiz-display/QuizDisplayPage') },
-  { path: '/collaboration', title: pageTitle('Collaboration'), layout: 'shell' },
+  { path: '/collaboration', title: pageTitle('Collaboration'), layout: 'shell', page: () => import('../routes/collaboration/CollaborationPage') },
   { path: '/activity', title: pageTitle('Activity'), layout: 'shell', page: () => import('../routes/activity/ActivityPage') },
   { path: '/reports', title: pageTitle('Reports'), layout: 'shell', page: () => import('../routes/reports/ReportsPage') },
   { path: '/help', title: pageTitle('Help & FAQ'), layout: 'shell', page: () => import('../routes/help/HelpPage') },

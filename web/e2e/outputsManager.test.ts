@@ -87,9 +87,9 @@ describe('output manager', () => {
     const dialog = page.getByRole('dialog', { name: 'Add Output' });
     await dialog.getByText('No physical displays detected.').waitFor();
     expect(await dialog.getByText('0 available').isVisible()).toBe(true);
-    // The collaboration screen is not in this build: no link to a missing page, but a word on why.
-    expect(await dialog.getByRole('link', { name: 'Get audience display link' }).count()).toBe(0);
-    expect(await dialog.getByText('Audience display links come with the Collaboration screen').isVisible()).toBe(true);
+    // Network displays come from the Collaboration screen's links.
+    const link = dialog.getByRole('link', { name: 'Get audience display link' });
+    expect(await link.getAttribute('href')).toBe('/collaboration#quiz-coordinator-links');
     await page.screenshot({ path: `${SCREENSHOT_DIR}/outputs-add-dialog.png` });
     await context.close();
   });

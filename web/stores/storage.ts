@@ -32,6 +32,7 @@ export const SESSION_KEYS = {
   guestSession: 'tavrelin.account.guest-session',
   activeCloudRoom: 'tavrelin-active-cloud-room',
   hostDeviceId: 'tavrelin-host-device-id',
+  hostScreenDeviceId: 'tavrelin-host-screen-device-id',
   roomDisplayLinks: 'tavrelin.room-display-links.v1',
 } as const;
 

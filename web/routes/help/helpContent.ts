@@ -124,7 +124,7 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
       'Use "Identify" to check which physical screen is which, and "Blackout" to blank a screen instantly without closing it.',
       'The live consoles\' "Open Stage Display" uses the monitor assigned to the Stage Display output when it is connected, and otherwise the first monitor that is not the main one. Your controls keep the keyboard focus.',
       'With only one monitor the stage display covers your controls: press Escape on it to turn it into an ordinary window you can move aside.',
-      'Network display links for phones, tablets and smart TVs come with the Collaboration screen, which this version of Tavrelin does not include yet.',
+      'For phones, tablets and smart TVs, choose "Add output" and then "Get audience display link": it opens Collaboration at the room\'s links, where the read-only Audience Display link can be copied or shown as a QR code.',
     ],
   },
   {
@@ -179,11 +179,14 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Collaboration',
     title: 'Invite event leads and teams',
     steps: [
-      'Open Collaboration and start a room: an internet room when you are signed in and online, or a local room for devices on the same Wi-Fi network.',
-      'Share the role links for Event Lead, Coordinator and Audience Display by copying them, sending the invitation text or showing the QR code, together with the six-digit room code.',
-      'Team members send timing requests, reorder requests and messages. They appear in the Operator Request Centre and in the Team requests panel of the live console.',
-      'Approve or decline each request. Nothing changes on the timer or the running order until you approve it, and every decision is recorded in Activity.',
-      'Revoke a device that should no longer have access, and end the room when the event is over: its links stop working.',
+      'Collaboration needs a signed-in account: in guest mode it is locked. Open Collaboration and start a room: "Internet · Recommended" creates a room on your Tavrelin relay (enter its HTTPS address under "Secure relay URL"), "Offline fallback" starts a local room for devices on the same Wi-Fi network.',
+      'Share the role links under "Share a view" (Event Lead, Coordinator, Operator, Audience Display and, for internet rooms, Quiz Coordinator): copy a link, choose "Copy invite" for a ready-made invitation, or show its QR code. A local room also needs the six-digit Session PIN; an internet room shows "ANYWHERE" and needs no code.',
+      'QR codes are drawn on this computer, also offline, and only for secure HTTPS links (or links on this computer). A local room\'s Wi-Fi link cannot become a QR code: copy it or send the invitation instead. Anyone who scans a code gets that role\'s access, so show it only to the intended person.',
+      'Team members send timing requests, reorder requests and messages. A card appears in the corner of every screen, the Collaboration item in the sidebar shows how many items are waiting, and the live consoles list them under "Team requests".',
+      'Approve or decline each request there or in the Operator Request Centre. Nothing changes on the timer or the running order until you approve it; an approved timing request changes the timer once, however often it is pressed, and every request and decision is recorded in Activity (message texts are not stored).',
+      'Answering needs the room connection: while it reconnects, a request stays waiting. A reorder that no longer fits because the programme moved on is removed without changing anything.',
+      'Use "Team communication" to chat with the team (up to 280 characters per message). "Run connection check" re-checks this computer\'s connection; if the room is unavailable for more than 75 seconds, choose "Create and share new room".',
+      'In a local room, "Authenticated devices" lists every phone that joined; "Revoke" cuts one off at once. End the room with "End room" when the event is over: all its links stop working.',
     ],
   },
   {
@@ -297,6 +300,12 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'Why did a phone return to the join screen?',
     answer:
       'The join screen appears when the page has no room code for this room: for example when the link was opened in a new browser tab, when the room was ended and started again (a new room has new links and a new code), or when the code was not accepted or this computer could not be reached on the same network. Enter the six-digit code shown in Collaboration again, or share the current links. A device whose access was revoked shows "Access revoked".',
+  },
+  {
+    id: 'collaboration-qr-local',
+    question: 'Why is there no QR code or quiz link for a local room?',
+    answer:
+      'A local room\'s links are plain Wi-Fi addresses, and Tavrelin draws QR codes only for secure HTTPS links, so that nobody can hand out a code that leads somewhere else. Copy the link or use "Copy invite" instead, or start an internet room, whose links are secure and also offer the Quiz Coordinator view.',
   },
   {
     id: 'phone-code-refused',
@@ -415,7 +424,7 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     id: 'internet-interruption',
     question: 'Will an internet interruption stop the event timer?',
     answer:
-      'No. The timer runs on this computer and keeps counting, and displays connected to this computer keep showing it. Only devices joined through an internet room or link lose their connection until the internet returns.',
+      'No. The timer runs on this computer and keeps counting, and displays connected to this computer keep showing it. Only devices joined through an internet room or link lose their connection until the internet returns. Requests they sent stay in the Request Centre; Tavrelin reconnects to the room by itself and shows "Reconnecting…" meanwhile.',
   },
   {
     id: 'import-documents',

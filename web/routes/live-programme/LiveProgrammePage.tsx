@@ -24,6 +24,7 @@ import { LATE_WARNING_SECONDS, LateWarningCard, PaceRecoveryCard, RecoveryDialog
 import { PreEventCountdownCard } from './PreEventCountdownCard';
 import { ProgrammeColumn } from './ProgrammeColumn';
 import { ProgrammeStatusCard } from './ProgrammeStatusCard';
+import { TeamRequestsSlot } from '../../collaboration/TeamRequestsPanel';
 
 const ADJUST_MINUTES = [1, 5, 10, 20] as const;
 
@@ -225,8 +226,7 @@ function LiveConsole({ session }: { session: LiveSession }) {
         </div>
 
         <aside className="space-y-6 lg:col-start-2 2xl:col-start-auto">
-          {/* The team requests panel takes this place when collaboration is on. */}
-          <div data-slot="team-requests" />
+          <TeamRequestsSlot />
           <OutputPreviewPanel />
           <QuickMessages presets={settings.messagePresets} message={timer.state.message} displayMode={timer.state.displayMode} onFullScreenShown={() => void openStageDisplay()} />
         </aside>

@@ -12,6 +12,7 @@ import { CountdownDigits } from './CountdownDigits';
 import { EndTimerDialog } from './EndTimerDialog';
 import { LiveBadge } from './LiveBadge';
 import { QuickMessages } from './QuickMessages';
+import { TeamRequestsSlot } from '../../collaboration/TeamRequestsPanel';
 
 const ADJUST_MINUTES = [1, 5, 10, 20] as const;
 
@@ -87,6 +88,7 @@ export default function LiveTimerPage() {
         </div>
 
         <aside className="space-y-6">
+          <TeamRequestsSlot />
           <OutputPreviewPanel />
           <QuickMessages presets={settings.messagePresets} message={state.message} displayMode={state.displayMode} onFullScreenShown={() => void openStageDisplay()} />
         </aside>

@@ -12,6 +12,7 @@ import { physicalOutputService as service } from '../../stores/outputsService';
 import { Button, buttonClasses, cx, Dialog } from '../../ui';
 import { availableMonitors, monitorBadge, monitorBadgeText, nameForMonitor, type MonitorBadge } from './outputManagerText';
 import { useMonitorScan, type MonitorScan } from './useMonitorScan';
+import { COLLABORATION_ANCHORS } from '../../collaboration/sectionLinks';
 
 export function PreviewDialog({ output, onClose }: { output: OutputRecord; onClose: () => void }) {
   return (
@@ -186,7 +187,7 @@ export function AddOutputDialog({ outputs, onClose }: { outputs: readonly Output
             Use a secure, read-only HTTPS link on an iPad, phone, smart TV or laptop. The operator controller remains the only device that can change the timer.
           </p>
           {networkDisplays ? (
-            <Link to="/collaboration" className={buttonClasses('secondary', 'sm', 'mt-3')} onClick={onClose}>
+            <Link to="/collaboration" hash={COLLABORATION_ANCHORS.links} className={buttonClasses('secondary', 'sm', 'mt-3')} onClick={onClose}>
               Get audience display link
             </Link>
           ) : (
