@@ -4,12 +4,12 @@
 // turns certificate checks off.
 //   TAVRELIN_APP=build/src/host/tavrelin node --test tests/app/accounts.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
-import { startAccountService, trustTestAuthority } from '../accounts/run_service.mjs';
+import { APP_ORIGIN, RealApp, freePort, screenshot, waitFor } from './lib/real_app.mjs';
+import { useAccountDesktop } from './lib/account_desktop.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = path.resolve(process.env.TAVRELIN_APP_WORK ?? 'build/accounts-app-work');
@@ -47,26 +47,11 @@ const UI_HELPERS = `(() => {
   return true;
 })()`;
 
-let xvfb;
-let service;
-let home;
-before(async () => {
-  rmSync(work, { recursive: true, force: true });
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb();
-  home = makeHome(work);
-  const caDir = path.join(work, 'ca');
-  trustTestAuthority(caDir, home);
-  service = await startAccountService({ workDir: path.join(work, 'service'), caDir, origins: [APP_ORIGIN] });
-});
-after(async () => {
-  await service?.stop();
-  await xvfb?.stop();
-});
+const desktop = useAccountDesktop(work);
 
 describe('accounts in the real app', { timeout: 200000 }, () => {
   test('signs up, signs out and signs in again against the service on loopback', async () => {
-    const app = new RealApp({ binary, home, display: xvfb.display, port: await freePort() });
+    const app = new RealApp({ binary, home: desktop.home, display: desktop.xvfb.display, port: await freePort() });
     try {
       const main = await app.page((url) => url.startsWith(`${APP_ORIGIN}/`));
       await main.waitForUi();
@@ -93,7 +78,7 @@ describe('accounts in the real app', { timeout: 200000 }, () => {
       assert.equal(session.role, 'owner');
       assert.equal(session.organisationName, 'My workspace');
       assert.ok(!(await pageText()).includes(session.accessToken), 'the token is never shown');
-      await screenshot(xvfb.display, path.join(work, 'app-signed-in.png'));
+      await screenshot(desktop.xvfb.display, path.join(work, 'app-signed-in.png'));
 
       assert.equal(await ui(`click('Sign out')`), true);
       await until(async () => (await pageText()).includes('Sign out of this account?'), 'the sign-out question');
@@ -108,7 +93,7 @@ describe('accounts in the real app', { timeout: 200000 }, () => {
       await ui(`fill('Password', 'stage-ready-2026')`);
       assert.equal(await main.evaluate(`(() => { const b = [...document.querySelectorAll('[role=dialog] button[type=submit]')][0]; b.click(); return true; })()`), true);
       await until(async () => (await pageText()).includes('Signed in'), 'signed in again', 45000);
-      assert.doesNotMatch(service.log(), /stage-ready-2026|desk@example\.org/);
+      assert.doesNotMatch(desktop.service.log(), /stage-ready-2026|desk@example\.org/);
     } finally {
       await app.kill('SIGTERM');
     }

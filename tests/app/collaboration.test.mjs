@@ -6,13 +6,13 @@
 // ways; revoking the phone cuts it off.
 //   TAVRELIN_APP=build/src/host/tavrelin node --test tests/app/collaboration.test.mjs
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { chromium } from '../../web/node_modules/playwright-core/index.mjs';
-import { APP_ORIGIN, RealApp, bodyText, clickButtonExpression, freePort, go, makeHome, screenshot, startXvfb, waitFor } from './lib/real_app.mjs';
-import { startAccountService, trustTestAuthority } from '../accounts/run_service.mjs';
+import { APP_ORIGIN, RealApp, bodyText, clickButtonExpression, freePort, go, screenshot, waitFor } from './lib/real_app.mjs';
+import { useAccountDesktop } from './lib/account_desktop.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = path.resolve(process.env.TAVRELIN_APP_WORK ?? 'build/collaboration-app-work');
@@ -33,29 +33,18 @@ const fillExpression = (name, value) => `(() => {
 const timerEndsAt = `JSON.parse(localStorage.getItem('tavrelin.timer.v1') || 'null')?.endsAt ?? null`;
 const activityActions = `JSON.parse(localStorage.getItem('tavrelin.activity.v1') || '[]').map((entry) => entry.action)`;
 
-let xvfb;
-let service;
-let home;
+const desktop = useAccountDesktop(work);
 let browser;
 before(async () => {
-  rmSync(work, { recursive: true, force: true });
-  mkdirSync(work, { recursive: true });
-  xvfb = await startXvfb();
-  home = makeHome(work);
-  const caDir = path.join(work, 'ca');
-  trustTestAuthority(caDir, home);
-  service = await startAccountService({ workDir: path.join(work, 'service'), caDir, origins: [APP_ORIGIN] });
   browser = await chromium.launch({ executablePath: process.env.TAVRELIN_CHROMIUM ?? '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
 });
 after(async () => {
   await browser?.close();
-  await service?.stop();
-  await xvfb?.stop();
 });
 
 describe('collaboration in the real app', { timeout: 280000 }, () => {
   test('a phone joins a local room, its request is approved once from the console, chat flows both ways, and revoking cuts it off', async () => {
-    const app = new RealApp({ binary, home, display: xvfb.display, port: await freePort() });
+    const app = new RealApp({ binary, home: desktop.home, display: desktop.xvfb.display, port: await freePort() });
     const until = (probe, what, ms = 30000) => waitFor(probe, what, ms, 100);
     try {
       const main = await app.page((url) => url.startsWith(`${APP_ORIGIN}/`));
@@ -96,7 +85,7 @@ describe('collaboration in the real app', { timeout: 280000 }, () => {
       assert.match(pin, /^\d{6}$/);
       const lead = new URL(await main.evaluate(`document.querySelector('[data-testid="link-Event Lead"]').textContent.trim()`));
       lead.hostname = '127.0.0.1';
-      await screenshot(xvfb.display, path.join(work, 'collaboration-room.png'));
+      await screenshot(desktop.xvfb.display, path.join(work, 'collaboration-room.png'));
 
       // The phone joins with the PIN and sees the operator's countdown.
       const phone = await (await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true })).newPage();
@@ -113,7 +102,7 @@ describe('collaboration in the real app', { timeout: 280000 }, () => {
       await phone.getByRole('button', { name: 'Request +5 min' }).click();
       await until(async () => (await text()).includes('pastor: +5 minutes'), 'the request in the panel');
       assert.ok((await text()).includes('Timing request'), 'the notification card shows the request');
-      await screenshot(xvfb.display, path.join(work, 'collaboration-request.png'));
+      await screenshot(desktop.xvfb.display, path.join(work, 'collaboration-request.png'));
 
       const before = await main.evaluate(timerEndsAt);
       assert.equal(
@@ -146,7 +135,7 @@ describe('collaboration in the real app', { timeout: 280000 }, () => {
       );
       await until(() => main.evaluate(`(() => { const b = [...document.querySelectorAll('[data-testid="device-list"] button')].find((x) => x.textContent.trim() === 'Revoke' && x.closest('[role=group],div')?.textContent.includes('It will lose access')); if (!b) return false; b.click(); return true; })()`), 'the revoke confirmation');
       await phone.getByText('Access revoked').waitFor();
-      await screenshot(xvfb.display, path.join(work, 'collaboration-revoked.png'));
+      await screenshot(desktop.xvfb.display, path.join(work, 'collaboration-revoked.png'));
       assert.doesNotMatch(await text(), /Something went wrong/);
     } finally {
       await app.kill('SIGTERM');
