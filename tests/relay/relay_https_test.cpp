@@ -75,7 +75,7 @@ TEST_F(RelayHttpsTest, ServesPagesOverHttpsAndTheConsoleOverWss) {
   connect(console.next_layer());
   beast::get_lowest_layer(console).expires_never();
   console.handshake("localhost", path_of(descriptor["mediaSocketUrl"].get<std::string>()));
-  const auto room = relay->rooms()->find(descriptor["sessionId"].get<std::string>());
+  const auto room = relay->rooms()->find(descriptor["roomId"].get<std::string>());
   ASSERT_TRUE(room);
   const json heartbeat = {{"morvanta", "collaboration"}, {"protocolVersion", 1},
                           {"messageId", "0f0e0d0c-0b0a-4908-8706-050403020100"}, {"sessionId", room->session_id},

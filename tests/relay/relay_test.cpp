@@ -64,6 +64,14 @@ class RelayRoomTest : public RelayTest {
     return envelope(room->session_id, device, std::move(payload), clock->epoch_ms()).dump();
   }
 
+  // The type of the next text received; "" when none came. A read that
+  // runs out of time ends the peer's socket, so only the last look at a
+  // peer may wait for nothing (drain).
+  static std::string next_type(Peer& peer) {
+    const auto text = peer.receive();
+    return text ? json::parse(*text)["payload"].value("type", "") : "";
+  }
+
   // Texts received until none comes for a moment.
   static std::vector<json> drain(Peer& peer, std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
     std::vector<json> texts;
@@ -168,16 +176,13 @@ TEST_F(RelayRoomTest, OperatorSocketIsMediaAndEveryoneGetsEachRelayedEnvelope) {
 
   // Only the media role may publish snapshots: the console is media.
   ASSERT_TRUE(console->send(message(console_id, {{"type", "snapshot"}, {"snapshot", json::object()}})));
-  for (Peer* peer : {console.get(), lead.get(), screen.get()}) EXPECT_TRUE(has_type(drain(*peer), "snapshot"));
+  for (Peer* peer : {console.get(), lead.get(), screen.get()}) EXPECT_EQ(next_type(*peer), "snapshot");
 
   const json request = collab::testing::timing_request(room->session_id, lead_id, "pastor", 300000);
   ASSERT_TRUE(lead->send(message(lead_id, request)));
+  for (Peer* peer : {console.get(), lead.get(), screen.get()}) EXPECT_EQ(next_type(*peer), "timing-request");
   ASSERT_TRUE(screen->send(message(screen_id, {{"type", "request-snapshot"}})));
-  for (Peer* peer : {console.get(), lead.get(), screen.get()}) {
-    const auto texts = drain(*peer);
-    EXPECT_TRUE(has_type(texts, "timing-request"));
-    EXPECT_TRUE(has_type(texts, "request-snapshot"));
-  }
+  for (Peer* peer : {console.get(), lead.get(), screen.get()}) EXPECT_EQ(next_type(*peer), "request-snapshot");
 
   // Refused: a snapshot from the event lead, an envelope for another room,
   // the same message twice, and text that is not an envelope.
@@ -187,9 +192,13 @@ TEST_F(RelayRoomTest, OperatorSocketIsMediaAndEveryoneGetsEachRelayedEnvelope) {
   ASSERT_TRUE(console->send(once));
   ASSERT_TRUE(console->send(once));
   ASSERT_TRUE(lead->send("{\"not\":\"an envelope\"}"));
+  ASSERT_TRUE(console->send(message(console_id, {{"type", "heartbeat"}})));
+  // What reaches the screen: the heartbeat, once, then the second one.
   const auto seen = drain(*screen);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0]["payload"]["type"], "heartbeat");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0]["messageId"], json::parse(once)["messageId"]);
+  EXPECT_EQ(seen[1]["payload"]["type"], "heartbeat");
+  EXPECT_NE(seen[1]["messageId"], seen[0]["messageId"]);
 }
 
 TEST_F(RelayRoomTest, LateJoinersGetPendingRequests) {
@@ -206,9 +215,11 @@ TEST_F(RelayRoomTest, SessionEndedFromTheConsoleClosesEveryLink) {
   auto lead = join(socket_path(descriptor["pastorUrl"].get<std::string>()));
   const std::string lead_id = fresh_uuid(), console_id = fresh_uuid();
 
-  // A participant cannot end the room.
+  // A participant cannot end the room: its notice is not relayed.
   ASSERT_TRUE(lead->send(message(lead_id, {{"type", "session-ended"}})));
-  EXPECT_TRUE(drain(*console).empty());
+  ASSERT_TRUE(console->send(message(console_id, {{"type", "heartbeat"}})));
+  EXPECT_EQ(next_type(*lead), "heartbeat");
+  EXPECT_EQ(next_type(*console), "heartbeat");
   ASSERT_TRUE(relay->rooms()->find(room->session_id));
 
   ASSERT_TRUE(console->send(message(console_id, {{"type", "session-ended"}})));
@@ -227,7 +238,9 @@ TEST_F(RelayRoomTest, SessionEndedFromTheConsoleClosesEveryLink) {
 TEST_F(RelayRoomTest, RoomsEndWhenTheirLifetimeIsOver) {
   auto lead = join(socket_path(descriptor["pastorUrl"].get<std::string>()));
   const auto lifetime = descriptor["expiresInSeconds"].get<std::int64_t>();
-  EXPECT_EQ(lifetime, 43200);
+  // Whole seconds left at the answer: the lifetime, or a second less.
+  EXPECT_GE(lifetime, 43199);
+  EXPECT_LE(lifetime, 43200);
   clock->advance(std::chrono::seconds(lifetime - 5));
   EXPECT_EQ(http_request(relay->port(), path_of(descriptor["pastorUrl"].get<std::string>())).status, 200u);
   clock->advance(std::chrono::seconds(10));
