@@ -39,18 +39,7 @@ constexpr auto kOperatorPace = std::chrono::milliseconds(1000);
     lane->connect_all(port, target, observers / threads + (t < observers % threads ? 1 : 0));
     lanes.push_back(std::move(lane));
   }
-  for (auto& lane : lanes) lane->run();
-  if (!write_all(to_parent, "ready\n", 6)) std::_Exit(1);
-  wait_for_close(from_parent);
-  std::uint64_t total = 0;
-  for (auto& lane : lanes) {
-    lane->stop();
-    total += lane->deliveries().size();
-  }
-  write_all(to_parent, &total, sizeof total);
-  for (auto& lane : lanes)
-    write_all(to_parent, lane->deliveries().data(), lane->deliveries().size() * sizeof(Delivery));
-  std::_Exit(0);
+  serve_observers(to_parent, from_parent, lanes);
 }
 
 }  // namespace
@@ -117,13 +106,7 @@ int main(int argc, char** argv) {
   const ProcessUsage observers_end = usage_of(observers_pid);
   const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall).count();
 
-  close(to_observers);
-  std::uint64_t total = 0;
-  std::vector<Delivery> deliveries;
-  if (read_all(from_observers, &total, sizeof total)) {
-    deliveries.resize(total);
-    if (!read_all(from_observers, deliveries.data(), total * sizeof(Delivery))) deliveries.clear();
-  }
+  const std::vector<Delivery> deliveries = collect_deliveries(to_observers, from_observers);
   waitpid(observers_pid, nullptr, 0);
   beast::get_lowest_layer(*operator_socket).close();
   close(to_room);

@@ -157,12 +157,22 @@ struct Delivery {
 class ObserverLane {
  public:
   void connect_all(std::uint16_t port, const std::string& target, int count, const std::string& from = "127.0.0.1") {
+    add(port, target, count, from);
+    begin_reading();
+  }
+
+  // Connects `count` more sockets (to one room); reading starts with
+  // begin_reading(), once every room of the lane is connected.
+  void add(std::uint16_t port, const std::string& target, int count, const std::string& from = "127.0.0.1") {
     for (int i = 0; i < count; ++i) {
       auto client = std::make_unique<Client>();
       client->ws = connect(io_, port, target, from);
       clients_.push_back(std::move(client));
     }
-    deliveries_.reserve(static_cast<std::size_t>(count) * 256);
+  }
+
+  void begin_reading() {
+    deliveries_.reserve(clients_.size() * 256);
     for (auto& client : clients_) read_next(*client);
   }
 
@@ -204,6 +214,37 @@ class ObserverLane {
   std::vector<Delivery> deliveries_;
   std::thread thread_;
 };
+
+// The observers' process, once its lanes read: says "ready", records
+// deliveries until the parent closes the control pipe, then sends every
+// delivery back and exits.
+[[noreturn]] inline void serve_observers(int to_parent, int from_parent,
+                                         std::vector<std::unique_ptr<ObserverLane>>& lanes) {
+  for (auto& lane : lanes) lane->run();
+  if (!write_all(to_parent, "ready\n", 6)) std::_Exit(1);
+  wait_for_close(from_parent);
+  std::uint64_t total = 0;
+  for (auto& lane : lanes) {
+    lane->stop();
+    total += lane->deliveries().size();
+  }
+  write_all(to_parent, &total, sizeof total);
+  for (auto& lane : lanes)
+    write_all(to_parent, lane->deliveries().data(), lane->deliveries().size() * sizeof(Delivery));
+  std::_Exit(0);
+}
+
+// The parent's side: closes the control pipe and reads every delivery back.
+inline std::vector<Delivery> collect_deliveries(int to_observers, int from_observers) {
+  close(to_observers);
+  std::uint64_t total = 0;
+  std::vector<Delivery> deliveries;
+  if (read_all(from_observers, &total, sizeof total)) {
+    deliveries.resize(total);
+    if (!read_all(from_observers, deliveries.data(), total * sizeof(Delivery))) deliveries.clear();
+  }
+  return deliveries;
+}
 
 // A snapshot as the operator's console sends it, marked with its send instant;
 // warm-up snapshots carry 0, so they are not measured.

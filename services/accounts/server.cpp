@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "server_tls.h"
+
 namespace tavrelin::accounts {
 
 namespace asio = boost::asio;
@@ -137,10 +139,7 @@ HttpsServer::HttpsServer(AccountService& service, const TlsFiles& tls, const std
                          std::uint16_t port, int threads)
     : impl_(std::make_unique<Impl>(service, std::max(1, threads))) {
   try {
-    impl_->ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                           ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
-    impl_->ctx.use_certificate_chain_file(tls.certificateChain);
-    impl_->ctx.use_private_key_file(tls.privateKey, ssl::context::pem);
+    services::configure_server_tls(impl_->ctx, tls.certificateChain, tls.privateKey);
   } catch (const std::exception&) {
     throw std::runtime_error("The account service could not load its certificate or private key.");
   }

@@ -238,7 +238,8 @@ bool message_is_well_formed(std::string_view role, const json& message, const Va
   const json* type = member(*payload, "type");
   if (!type || !type->is_string()) return false;
   const auto& type_name = type->get_ref<const std::string&>();
-  if (!role_can_send(role, type_name)) return false;
+  const bool ends_room = context.operator_may_end_room && role == "media" && type_name == "session-ended";
+  if (!ends_room && !role_can_send(role, type_name)) return false;
   if (type_name == "timing-request") return timing_request_ok(*payload, role, *sender, context);
   if (type_name == "timing-decision" || type_name == "programme-reorder-decision") return decision_ok(*payload);
   if (type_name == "operational-message") return operational_message_ok(*payload, role, *sender, context);

@@ -70,6 +70,9 @@ class ReplayGuard {
 struct ValidationContext {
   std::string_view session_id;  // the room's session id
   std::int64_t now_epoch_ms = 0;
+  // Whether the operator's link may end the room with "session-ended"
+  // (internet rooms; a local room is ended by its host).
+  bool operator_may_end_room = false;
 };
 
 inline constexpr std::int64_t kMaxClockSkewMs = 300000;

@@ -15,12 +15,15 @@
 #include <vector>
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "connection_caps.h"
 #include "handler_memory.h"
+#include "request_router.h"
 #include "routes.h"
 
 namespace tavrelin::collaboration {
@@ -50,15 +53,25 @@ constexpr std::size_t kMaxMessageBytes = 64 * 1024;
 // A read buffer grown by one large frame is given back afterwards.
 constexpr std::size_t kKeptReadBuffer = 8 * 1024;
 
-using Stream = websocket::stream<beast::tcp_stream>;
+namespace ssl = asio::ssl;
+// A connection is plain TCP (the local room, or a relay behind a proxy that
+// ends TLS) or TLS over TCP.
+using PlainLayer = beast::tcp_stream;
+using TlsLayer = beast::ssl_stream<beast::tcp_stream>;
 
 // One accepted TCP connection; lives as long as its coroutine. Touched only
 // on its own lane's thread. Its place under the connection caps is given
 // back when it is destroyed.
-struct Connection : std::enable_shared_from_this<Connection> {
-  Connection(tcp::socket socket, std::shared_ptr<ConnectionCaps> caps_, std::string address_,
-             std::chrono::milliseconds write_deadline_)
-      : ws(std::move(socket)),
+template <class NextLayer>
+struct Connection : std::enable_shared_from_this<Connection<NextLayer>> {
+  using Stream = websocket::stream<NextLayer>;
+  using std::enable_shared_from_this<Connection<NextLayer>>::shared_from_this;
+  using std::enable_shared_from_this<Connection<NextLayer>>::weak_from_this;
+
+  template <class... LayerArgs>
+  Connection(std::shared_ptr<ConnectionCaps> caps_, std::string address_, std::chrono::milliseconds write_deadline_,
+             LayerArgs&&... layer_args)
+      : ws(std::forward<LayerArgs>(layer_args)...),
         write_timer(ws.get_executor()),
         close_timer(ws.get_executor()),
         caps(std::move(caps_)),
@@ -194,18 +207,27 @@ void ignore_outcome(std::exception_ptr) {}
 // far behind) or a send fails. Runs only on its connection's I/O thread; the
 // shared text is written as it is, never copied per peer. Notices meant for
 // this peer alone go first.
-class Forwarder : public std::enable_shared_from_this<Forwarder> {
+// What a wake batch wakes: one peer's forwarding.
+class Pump {
+ public:
+  virtual ~Pump() = default;
+  virtual void pump() = 0;
+};
+
+template <class NextLayer>
+class Forwarder : public Pump, public std::enable_shared_from_this<Forwarder<NextLayer>> {
  public:
   static constexpr std::size_t kMaxDirect = 4;
+  using std::enable_shared_from_this<Forwarder<NextLayer>>::shared_from_this;
 
-  Forwarder(std::shared_ptr<Connection> connection, const asio::any_io_executor& executor)
+  Forwarder(std::shared_ptr<Connection<NextLayer>> connection, const asio::any_io_executor& executor)
       : connection_(std::move(connection)), done_(executor, asio::steady_timer::time_point::max()) {}
 
   void attach(std::shared_ptr<Subscription> subscription) { subscription_ = std::move(subscription); }
 
   // Starts the next write when none is under way; a peer too slow to keep up
   // is dropped at once, even while a write to it is stuck.
-  void pump() {
+  void pump() override {
     if (finished_) return;
     if (subscription_->lagged() || connection_->closing) {
       finish();
@@ -219,6 +241,9 @@ class Forwarder : public std::enable_shared_from_this<Forwarder> {
     } else {
       switch (subscription_->try_next(text)) {
         case Subscription::Next::Ended:
+          // The room closed its channel (it ended or expired): its
+          // sessions end with it once they have passed on what it held.
+          if (!cancelled_) connection_->close_now();
           finish();
           return;
         case Subscription::Next::Empty:
@@ -268,6 +293,7 @@ class Forwarder : public std::enable_shared_from_this<Forwarder> {
 
   // Ends forwarding: the reader stops it by cancelling the subscription.
   void cancel() {
+    cancelled_ = true;
     subscription_->cancel();
     pump();
   }
@@ -294,7 +320,7 @@ class Forwarder : public std::enable_shared_from_this<Forwarder> {
     done_.cancel();
   }
 
-  std::shared_ptr<Connection> connection_;
+  std::shared_ptr<Connection<NextLayer>> connection_;
   std::shared_ptr<Subscription> subscription_;
   asio::steady_timer done_;
   SharedText in_flight_;
@@ -303,6 +329,7 @@ class Forwarder : public std::enable_shared_from_this<Forwarder> {
   HandlerMemory write_memory_;
   bool writing_ = false;
   bool finished_ = false;
+  bool cancelled_ = false;
 };
 
 // Wakes the forwarders of one I/O thread in batches: a publish to a thousand
@@ -312,7 +339,7 @@ class WakeBatch : public std::enable_shared_from_this<WakeBatch> {
   explicit WakeBatch(asio::io_context& io) : io_(io) {}
 
   // Called from any thread (the channel's wake callback).
-  void schedule(std::weak_ptr<Forwarder> forwarder) {
+  void schedule(std::weak_ptr<Pump> forwarder) {
     bool first = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -345,14 +372,15 @@ class WakeBatch : public std::enable_shared_from_this<WakeBatch> {
 
   asio::io_context& io_;
   std::mutex mutex_;
-  std::vector<std::weak_ptr<Forwarder>> ready_;
-  std::vector<std::weak_ptr<Forwarder>> draining_;  // touched only by drain()
+  std::vector<std::weak_ptr<Pump>> ready_;
+  std::vector<std::weak_ptr<Pump>> draining_;  // touched only by drain()
   bool closed_ = false;
 };
 
-awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::shared_ptr<RoomState> room,
+template <class NextLayer>
+awaitable<void> run_socket_session(std::shared_ptr<Connection<NextLayer>> connection, std::shared_ptr<RoomState> room,
                                    std::shared_ptr<WakeBatch> wakes, SocketAdmission admission, std::uint64_t session_id) {
-  Stream& ws = connection->ws;
+  auto& ws = connection->ws;
   ws.text(true);
   error_code ec;
 
@@ -366,9 +394,10 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection> connection, std::
   }
 
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  auto forwarder = std::make_shared<Forwarder>(connection, executor);
-  std::weak_ptr<Forwarder> weak_forwarder = forwarder;
-  forwarder->attach(room->events.subscribe([wakes, weak_forwarder] { wakes->schedule(weak_forwarder); }));
+  auto forwarder = std::make_shared<Forwarder<NextLayer>>(connection, executor);
+  std::weak_ptr<Forwarder<NextLayer>> weak_forwarder = forwarder;
+  std::weak_ptr<Pump> weak_pump = forwarder;
+  forwarder->attach(room->events.subscribe([wakes, weak_pump] { wakes->schedule(weak_pump); }));
   forwarder->pump();
 
   FrameSession session(*room, std::move(admission.token), std::move(admission.role), session_id, connection->address);
@@ -420,31 +449,83 @@ http::response<http::string_body> to_response(const HttpAnswer& answer, unsigned
   return response;
 }
 
-awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::shared_ptr<RoomState> room,
+// Routed work that may wait, run on the blocking pool; its answer is handed
+// back to the connection's own thread, which waits on `done`.
+struct DeferredAnswer {
+  explicit DeferredAnswer(const asio::any_io_executor& executor)
+      : done(executor, asio::steady_timer::time_point::max()) {}
+  asio::steady_timer done;
+  HttpAnswer answer;
+};
+
+HttpAnswer run_guarded(const std::function<HttpAnswer()>& work) {
+  try {
+    return work();
+  } catch (...) {
+    return HttpAnswer{500, "text/plain; charset=utf-8", "Internal Server Error", {}};
+  }
+}
+
+// Starts `work` on the pool; the state's timer is cancelled, on its own
+// thread, once the answer is in.
+void start_deferred(asio::thread_pool& pool, const std::shared_ptr<DeferredAnswer>& state,
+                    std::function<HttpAnswer()> work) {
+  asio::post(pool, [state, work = std::move(work)] {
+    state->answer = run_guarded(work);
+    asio::post(state->done.get_executor(), [state] { state->done.cancel(); });
+  });
+}
+
+template <class NextLayer>
+awaitable<void> serve_connection(std::shared_ptr<Connection<NextLayer>> connection, std::shared_ptr<RequestRouter> router,
                                  std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<WakeBatch> wakes,
-                                 std::uint64_t session_id) {
+                                 std::uint64_t session_id, asio::thread_pool* pool) {
   const asio::any_io_executor executor = connection->ws.get_executor();
-  std::weak_ptr<Connection> weak = connection;
+  std::weak_ptr<Connection<NextLayer>> weak = connection;
   Registration registration(registry, [executor, weak] {
     asio::post(executor, [weak] {
       if (auto alive = weak.lock()) alive->close_now();
     });
   });
 
-  beast::tcp_stream& stream = connection->ws.next_layer();
+  auto& stream = connection->ws.next_layer();
   beast::flat_buffer buffer;
   error_code ec;
+  if constexpr (std::is_same_v<NextLayer, TlsLayer>) {
+    beast::get_lowest_layer(stream).expires_after(kRequestTimeout);
+    co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(use_awaitable, ec));
+    if (ec) {
+      connection->drop();
+      co_return;
+    }
+  }
   while (!connection->closing) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(8 * 1024);
     parser.body_limit(4 * 1024);
-    stream.expires_after(kRequestTimeout);
+    beast::get_lowest_layer(stream).expires_after(kRequestTimeout);
     co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     const auto& request = parser.get();
-    RouteOutcome outcome = route_request(*room, std::string_view(request.method_string().data(), request.method_string().size()),
-                                         std::string_view(request.target().data(), request.target().size()),
-                                         websocket::is_upgrade(request), connection->address);
+    const IncomingRequest incoming{
+        std::string_view(request.method_string().data(), request.method_string().size()),
+        std::string_view(request.target().data(), request.target().size()), websocket::is_upgrade(request),
+        connection->address, [&request](std::string_view name) {
+          const auto found = request.find(beast::string_view(name.data(), name.size()));
+          return found == request.end() ? std::string() : std::string(found->value());
+        }};
+    RoutedRequest routed = router->route(incoming);
+    if (routed.deferred && !pool) {
+      routed.outcome = run_guarded(routed.deferred);
+    } else if (routed.deferred) {
+      auto deferred = std::make_shared<DeferredAnswer>(executor);
+      start_deferred(*pool, deferred, std::move(routed.deferred));
+      co_await deferred->done.async_wait(asio::redirect_error(use_awaitable, ec));
+      routed.outcome = deferred->answer;
+    }
+    if (std::holds_alternative<SocketAdmission>(routed.outcome) && !routed.room)
+      routed.outcome = HttpAnswer{404, "text/plain; charset=utf-8", "Not Found", {}};
+    RouteOutcome& outcome = routed.outcome;
     if (const auto* answer = std::get_if<HttpAnswer>(&outcome)) {
       auto response = to_response(*answer, request.version(), request.keep_alive() && answer->status < 400);
       co_await http::async_write(stream, response, asio::redirect_error(use_awaitable, ec));
@@ -452,8 +533,8 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::sh
       continue;
     }
 
-    stream.expires_never();
-    Stream& ws = connection->ws;
+    beast::get_lowest_layer(stream).expires_never();
+    auto& ws = connection->ws;
     ws.set_option(websocket::stream_base::timeout{kHandshakeTimeout, kIdleTimeout, true});
     ws.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(http::field::server, "Tavrelin"); }));
@@ -461,8 +542,8 @@ awaitable<void> serve_connection(std::shared_ptr<Connection> connection, std::sh
     co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     connection->upgraded = true;
-    co_await run_socket_session(connection, room, std::move(wakes), std::get<SocketAdmission>(std::move(outcome)),
-                                session_id);
+    co_await run_socket_session(connection, std::move(routed.room), std::move(wakes),
+                                std::get<SocketAdmission>(std::move(outcome)), session_id);
     co_return;
   }
   connection->drop();
@@ -510,8 +591,10 @@ struct Lane {
 };
 
 struct RoomServer::Impl {
-  Impl(unsigned thread_count, const RoomLimits& limits_, std::size_t total_cap)
+  Impl(unsigned thread_count, const RoomLimits& limits_, std::size_t total_cap, const ListenOptions& options_)
       : limits(limits_),
+        options(options_),
+        pool(options_.blocking_threads > 0 ? std::make_unique<asio::thread_pool>(options_.blocking_threads) : nullptr),
         caps(std::make_shared<ConnectionCaps>(total_cap, limits_.max_connections_per_address)),
         registry(std::make_shared<ConnectionRegistry>()),
         lanes(make_lanes(thread_count)),
@@ -523,7 +606,7 @@ struct RoomServer::Impl {
     return made;
   }
 
-  awaitable<void> accept_loop(std::shared_ptr<RoomState> room) {
+  awaitable<void> accept_loop(std::shared_ptr<RequestRouter> router) {
     error_code ec;
     asio::steady_timer pause(acceptor.get_executor());
     std::size_t next_lane = 0;
@@ -543,7 +626,8 @@ struct RoomServer::Impl {
       if (ec) continue;  // already gone
       std::string address = remote.address().to_string();
       if (caps->admit(address) != ConnectionCaps::Admission::Admitted) {
-        if (refusals->load() < limits.max_refusals_in_flight) {
+        // A TLS peer could not read a plain answer: it is simply closed.
+        if (!options.tls && refusals->load() < limits.max_refusals_in_flight) {
           ++*refusals;
           const auto executor = socket.get_executor();
           asio::co_spawn(executor, refuse_connection(std::move(socket), refusals), ignore_outcome);
@@ -551,14 +635,27 @@ struct RoomServer::Impl {
         continue;  // otherwise the socket closes here
       }
       socket.set_option(tcp::no_delay(true), ec);
-      auto connection = std::make_shared<Connection>(std::move(socket), caps, std::move(address), limits.write_deadline);
-      const auto executor = connection->ws.get_executor();
-      asio::co_spawn(executor, serve_connection(std::move(connection), room, registry, lane.wakes, next_session++),
-                     ignore_outcome);
+      if (options.tls) {
+        auto connection = std::make_shared<Connection<TlsLayer>>(caps, std::move(address), limits.write_deadline,
+                                                                 std::move(socket), *options.tls);
+        const auto executor = connection->ws.get_executor();
+        asio::co_spawn(executor,
+                       serve_connection(std::move(connection), router, registry, lane.wakes, next_session++, pool.get()),
+                       ignore_outcome);
+      } else {
+        auto connection =
+            std::make_shared<Connection<PlainLayer>>(caps, std::move(address), limits.write_deadline, std::move(socket));
+        const auto executor = connection->ws.get_executor();
+        asio::co_spawn(executor,
+                       serve_connection(std::move(connection), router, registry, lane.wakes, next_session++, pool.get()),
+                       ignore_outcome);
+      }
     }
   }
 
   const RoomLimits limits;
+  const ListenOptions options;
+  std::unique_ptr<asio::thread_pool> pool;
   std::shared_ptr<ConnectionCaps> caps;
   std::shared_ptr<std::atomic<std::size_t>> refusals = std::make_shared<std::atomic<std::size_t>>(0);
   std::shared_ptr<ConnectionRegistry> registry;
@@ -571,20 +668,25 @@ struct RoomServer::Impl {
 namespace {
 // The accept loop counts as one registered task, so that shutdown waits for it.
 awaitable<void> run_accept_loop(RoomServer::Impl* impl, std::shared_ptr<ConnectionRegistry> registry,
-                                std::shared_ptr<RoomState> room) {
+                                std::shared_ptr<RequestRouter> router) {
   Registration registration(registry, [impl] {
     asio::post(impl->acceptor.get_executor(), [impl] {
       error_code ignored;
       impl->acceptor.close(ignored);
     });
   });
-  co_await impl->accept_loop(std::move(room));
+  co_await impl->accept_loop(std::move(router));
 }
 }  // namespace
 
 unsigned RoomServer::io_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
 
 std::variant<std::unique_ptr<RoomServer>, std::string> RoomServer::listen(const RoomLimits& limits) {
+  return listen(limits, ListenOptions{});
+}
+
+std::variant<std::unique_ptr<RoomServer>, std::string> RoomServer::listen(const RoomLimits& limits,
+                                                                          const ListenOptions& options) {
   // The caps must fit the descriptors the process may open, with some kept
   // for everything else it does.
   std::size_t total_cap = limits.max_connections_total;
@@ -592,10 +694,14 @@ std::variant<std::unique_ptr<RoomServer>, std::string> RoomServer::listen(const 
     const std::size_t usable = descriptors > limits.reserved_descriptors ? descriptors - limits.reserved_descriptors : 1;
     total_cap = std::min(total_cap, usable);
   }
-  auto impl = std::make_unique<Impl>(io_threads(), limits, total_cap);
+  auto impl = std::make_unique<Impl>(options.io_threads > 0 ? options.io_threads : io_threads(), limits, total_cap,
+                                     options);
   error_code ec;
-  const tcp::endpoint wildcard(asio::ip::address_v4::any(), 0);
+  const auto address = asio::ip::make_address(options.address, ec);
+  if (ec) return std::string("unable to start collaboration room: ") + ec.message();
+  const tcp::endpoint wildcard(address, options.port);
   impl->acceptor.open(wildcard.protocol(), ec);
+  if (!ec && options.port != 0) impl->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) impl->acceptor.bind(wildcard, ec);
   if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return std::string("unable to start collaboration room: ") + ec.message();
@@ -617,10 +723,12 @@ std::uint16_t RoomServer::port() const {
   return impl_->acceptor.local_endpoint(ec).port();
 }
 
-void RoomServer::start(std::shared_ptr<RoomState> room) {
+void RoomServer::start(std::shared_ptr<RoomState> room) { start(single_room_router(std::move(room))); }
+
+void RoomServer::start(std::shared_ptr<RequestRouter> router) {
   if (impl_->started || impl_->stopped) return;
   impl_->started = true;
-  asio::co_spawn(impl_->acceptor.get_executor(), run_accept_loop(impl_.get(), impl_->registry, std::move(room)),
+  asio::co_spawn(impl_->acceptor.get_executor(), run_accept_loop(impl_.get(), impl_->registry, std::move(router)),
                  ignore_outcome);
   for (auto& lane : impl_->lanes)
     lane->thread = std::thread([io = &lane->io] {
@@ -667,6 +775,7 @@ void RoomServer::shutdown() {
     if (lane->thread.joinable()) lane->thread.join();
     lane->wakes->close();
   }
+  if (impl_->pool) impl_->pool->join();
   error_code ignored;
   impl_->acceptor.close(ignored);
 }

@@ -11,13 +11,33 @@
 #include "room_limits.h"
 #include "room_state.h"
 
+namespace boost::asio::ssl {
+class context;
+}
+
 namespace tavrelin::collaboration {
+
+class RequestRouter;
+
+struct ListenOptions {
+  // Where to listen; port 0 lets the system pick.
+  std::string address = "0.0.0.0";
+  std::uint16_t port = 0;
+  // When set, every connection speaks TLS with this context.
+  std::shared_ptr<boost::asio::ssl::context> tls;
+  // Threads for routed work that waits (none: such work runs in place).
+  unsigned blocking_threads = 0;
+  // I/O threads; 0: one per core.
+  unsigned io_threads = 0;
+};
 
 class RoomServer {
  public:
   // Binds 0.0.0.0 on a port the system picks. On failure answers the error
   // sentence for the operator.
   static std::variant<std::unique_ptr<RoomServer>, std::string> listen(const RoomLimits& limits = {});
+  static std::variant<std::unique_ptr<RoomServer>, std::string> listen(const RoomLimits& limits,
+                                                                       const ListenOptions& options);
   // One I/O thread per core.
   static unsigned io_threads();
 
@@ -28,6 +48,8 @@ class RoomServer {
   std::uint16_t port() const;
   // Starts accepting connections for `room`.
   void start(std::shared_ptr<RoomState> room);
+  // Starts accepting connections, each request routed by `router`.
+  void start(std::shared_ptr<RequestRouter> router);
   // Closes the listener at once, so the port finds no listener; open
   // connections go on until shutdown().
   void stop_accepting();

@@ -118,11 +118,12 @@ bool RevokedDevices::contains(const std::string& device_id) {
 }
 
 RoomState::RoomState(std::shared_ptr<const Clock> clock_, std::string session_id_, std::string pin_,
-                     std::map<std::string, std::string> role_by_token_, RoomLimits limits_)
+                     std::map<std::string, std::string> role_by_token_, RoomLimits limits_,
+                     std::chrono::seconds lifetime)
     : clock(std::move(clock_)),
       session_id(std::move(session_id_)),
       pin(std::move(pin_)),
-      expires_at(clock->now() + kRoomLifetime),
+      expires_at(clock->now() + lifetime),
       role_by_token(std::move(role_by_token_)),
       limits(limits_),
       server_device_id(uuid_text(random_uuid())),
@@ -207,7 +208,7 @@ FrameVerdict process_frame(RoomState& room, FrameSession& session, std::string_v
   if (!nesting_within(text, room.limits.max_json_depth)) return FrameVerdict::Ignored;
   const json message = json::parse(text, nullptr, false);
   if (message.is_discarded()) return FrameVerdict::Ignored;
-  const ValidationContext context{room.session_id, room.clock->epoch_ms()};
+  const ValidationContext context{room.session_id, room.clock->epoch_ms(), static_cast<bool>(room.on_session_ended)};
   if (!message_is_well_formed(session.role, message, context)) return FrameVerdict::Ignored;
 
   // Both ids parse as UUIDs once the message is well formed.
@@ -235,6 +236,7 @@ FrameVerdict process_frame(RoomState& room, FrameSession& session, std::string_v
     room.replay_buffer.remove_request(*canonical_uuid(payload["requestId"].get_ref<const std::string&>()));
   }
   room.events.publish(std::move(shared));
+  if (type == "session-ended" && room.on_session_ended) room.on_session_ended();
   return FrameVerdict::Relayed;
 }
 

@@ -109,7 +109,8 @@ class RevokedDevices {
 
 struct RoomState {
   RoomState(std::shared_ptr<const Clock> clock, std::string session_id, std::string pin,
-            std::map<std::string, std::string> role_by_token, RoomLimits limits = {});
+            std::map<std::string, std::string> role_by_token, RoomLimits limits = {},
+            std::chrono::seconds lifetime = kRoomLifetime);
 
   const std::shared_ptr<const Clock> clock;
   const std::string session_id;
@@ -126,6 +127,11 @@ struct RoomState {
   RevokedDevices revoked_device_ids;
   ReplayBuffer replay_buffer;
   PinThrottle pin_attempts;
+
+  // Rooms that the operator may end by message (the relay's) set this
+  // before they start; it runs once the "session-ended" notice has been
+  // published to every session.
+  std::function<void()> on_session_ended;
 
   bool expired() const { return clock->now() >= expires_at; }
   // The role of a join token, or nothing for an unknown token.

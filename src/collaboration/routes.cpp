@@ -2,6 +2,7 @@
 
 #include "identifiers.h"
 #include "join_page.h"
+#include "request_router.h"
 
 namespace tavrelin::collaboration {
 
@@ -140,4 +141,24 @@ RouteOutcome route_request(RoomState& room, std::string_view method, std::string
   return websocket(room, *socket_token, query, is_upgrade, client_address);
 }
 
+}  // namespace tavrelin::collaboration
+
+namespace tavrelin::collaboration {
+namespace {
+class SingleRoomRouter : public RequestRouter {
+ public:
+  explicit SingleRoomRouter(std::shared_ptr<RoomState> room) : room_(std::move(room)) {}
+  RoutedRequest route(const IncomingRequest& request) override {
+    return {route_request(*room_, request.method, request.target, request.is_upgrade, request.client_address), room_,
+            nullptr};
+  }
+
+ private:
+  std::shared_ptr<RoomState> room_;
+};
+}  // namespace
+
+std::shared_ptr<RequestRouter> single_room_router(std::shared_ptr<RoomState> room) {
+  return std::make_shared<SingleRoomRouter>(std::move(room));
+}
 }  // namespace tavrelin::collaboration

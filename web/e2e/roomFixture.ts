@@ -96,12 +96,17 @@ export class Operator {
   static async connect(room: RoomFixture): Promise<Operator> {
     const { descriptor } = room;
     const token = descriptor.mediaSocketUrl.split('/ws/')[1];
-    const socket = new WebSocket(`ws://127.0.0.1:${room.port}/ws/${token}`);
+    return Operator.connectTo(`ws://127.0.0.1:${room.port}/ws/${token}`, descriptor.sessionId);
+  }
+
+  /** The operator's socket at `url` (an internet room's `mediaSocketUrl`). */
+  static async connectTo(url: string, sessionId: string): Promise<Operator> {
+    const socket = new WebSocket(url);
     await new Promise<void>((ok, fail) => {
       socket.once('open', () => ok());
       socket.once('error', fail);
     });
-    return new Operator(socket, descriptor.sessionId);
+    return new Operator(socket, sessionId);
   }
 
   send(payload: CollaborationPayload): void {

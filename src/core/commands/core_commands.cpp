@@ -8,6 +8,7 @@
 #include "files/download_path.h"
 #include "files/file_io.h"
 #include "files/save_as.h"
+#include "cloud/cloud_room.h"
 #include "propresenter/propresenter_request.h"
 
 namespace tavrelin {
@@ -163,6 +164,7 @@ void registerCoreCommands(CommandDispatcher& dispatcher, CoreServices& services)
   registerBackupSave(dispatcher, services);
   registerSaveAs(dispatcher, services);
   propresenter::registerProPresenterCommands(dispatcher);
+  cloud::registerCloudCommands(dispatcher);
 }
 
 }  // namespace tavrelin

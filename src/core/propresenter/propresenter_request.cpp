@@ -3,7 +3,8 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
+
+#include "net/curl_transfer.h"
 
 namespace tavrelin::propresenter {
 
@@ -74,27 +75,6 @@ std::string stringOf(const Json& args, const char* key) {
   return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct Body {
-  std::string bytes;
-  bool tooLarge = false;
-};
-
-size_t collect(char* data, size_t size, size_t count, void* user) {
-  auto* body = static_cast<Body*>(user);
-  const size_t total = size * count;
-  if (body->bytes.size() + total > kMaxBodyBytes) {
-    body->tooLarge = true;
-    return 0;  // ends the transfer
-  }
-  body->bytes.append(data, total);
-  return total;
-}
-
 }  // namespace
 
 CheckedRequest checkRequest(const Json& args) {
@@ -109,10 +89,10 @@ CheckedRequest checkRequest(const Json& args) {
 }
 
 CommandOutcome sendRequest(const std::string& url, long limitMs) {
-  initialiseCurlOnce();
+  net::initialiseCurlOnce();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) return CommandOutcome::failure(kCannotPrepare);
-  Body body;
+  net::BodySink body(kMaxBodyBytes);
   CURL* handle = curl.get();
   bool prepared = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK;
@@ -127,7 +107,7 @@ CommandOutcome sendRequest(const std::string& url, long limitMs) {
 #else
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP)) == CURLE_OK;
 #endif
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &net::collectBody) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body) == CURLE_OK;
   if (!prepared) return CommandOutcome::failure(kCannotPrepare);
 

@@ -1,0 +1,83 @@
+#include "account_check.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "net/curl_transfer.h"
+
+namespace tavrelin::relay {
+
+namespace {
+constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+}
+
+bool role_may_create_rooms(const std::string& role) {
+  return role == "owner" || role == "admin" || role == "operator";
+}
+
+CreationVerdict verdict_for(long status, const std::string& body, const std::string& organisation) {
+  if (status == 401) return CreationVerdict::SessionExpired;
+  if (status != 200) return CreationVerdict::Unavailable;
+  const auto rows = nlohmann::json::parse(body, nullptr, false);
+  if (!rows.is_array()) return CreationVerdict::Unavailable;
+  for (const auto& row : rows) {
+    if (!row.is_object()) continue;
+    const auto id = row.find("organisation_id");
+    const auto role = row.find("role");
+    if (id == row.end() || role == row.end() || !id->is_string() || !role->is_string()) continue;
+    if (!organisation.empty() && id->get_ref<const std::string&>() != organisation) continue;
+    if (role_may_create_rooms(role->get_ref<const std::string&>())) return CreationVerdict::Allowed;
+  }
+  return CreationVerdict::RoleRefused;
+}
+
+CreationVerdict check_with_account_service(const AccountServiceSettings& settings, const std::string& bearer,
+                                           const std::string& organisation) {
+  // The token goes on a header line of its own.
+  for (unsigned char c : bearer)
+    if (c < 0x21 || c == 0x7f) return CreationVerdict::SessionExpired;
+  net::initialiseCurlOnce();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return CreationVerdict::Unavailable;
+  curl_slist* headers = nullptr;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(nullptr, &curl_slist_free_all);
+  for (const std::string& line : {"apikey: " + settings.public_key, "Authorization: Bearer " + bearer,
+                                  std::string("Content-Type: application/json"), std::string("Expect:")}) {
+    curl_slist* grown = curl_slist_append(headers, line.c_str());
+    if (!grown) {
+      curl_slist_free_all(headers);
+      return CreationVerdict::Unavailable;
+    }
+    headers = grown;
+  }
+  header_guard.reset(headers);
+
+  const std::string url = settings.url + "/rest/v1/rpc/list_my_organisations";
+  net::BodySink body(kMaxBodyBytes);
+  CURL* handle = curl.get();
+  bool prepared = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "{}") == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.timeout_ms) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+#if LIBCURL_VERSION_NUM >= 0x075500
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+#else
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS)) == CURLE_OK;
+#endif
+  if (!settings.ca_file.empty())
+    prepared = prepared && curl_easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file.c_str()) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &net::collectBody) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body) == CURLE_OK;
+  if (!prepared) return CreationVerdict::Unavailable;
+  if (curl_easy_perform(handle) != CURLE_OK || body.tooLarge) return CreationVerdict::Unavailable;
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return verdict_for(status, body.bytes, organisation);
+}
+
+}  // namespace tavrelin::relay
