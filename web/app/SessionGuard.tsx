@@ -5,7 +5,7 @@
 import { useEffect } from 'react';
 import { hostWindowLabel, invokeNative, isInsideHost } from '../platform/native';
 import { useStore } from '../stores/createStore';
-import { endLeftoverLiveWork, isLiveWorkActive, shutdownLiveWork } from '../stores/liveWork';
+import { endLeftoverLiveWork, isLiveWorkActive, markLiveWork, shutdownLiveWork } from '../stores/liveWork';
 import { closeAllOutputWindows } from '../stores/outputsWindows';
 import { Button, Dialog } from '../ui';
 import { cancelQuit, quitNow, quitPromptStore, startSessionGuard } from './quitGuard';
@@ -20,6 +20,7 @@ function startOnce(): void {
     windowLabel: hostWindowLabel,
     appRunId: () => invokeNative('app_run_id'),
     isLiveWorkActive,
+    markLiveWork,
     endLeftoverLiveWork,
     shutdownLiveWork,
     closeOutputWindows: () => closeAllOutputWindows(),

@@ -11,7 +11,8 @@ function deps(over: Partial<SessionGuardDeps> = {}) {
     windowLabel: async () => 'main',
     appRunId: async () => '4242-1700000000000',
     isLiveWorkActive: () => live,
-    endLeftoverLiveWork: () => calls.push('end leftover'),
+    markLiveWork: () => 'marked at start',
+    endLeftoverLiveWork: (mark) => calls.push(`end leftover: ${String(mark)}`),
     shutdownLiveWork: () => calls.push('shutdown'),
     closeOutputWindows: async () => {
       calls.push('close outputs');
@@ -35,7 +36,7 @@ describe('session guard', () => {
     localStorage.setItem(RUN_KEY, '1111-1600000000000');
     const first = deps();
     expect(await startSessionGuard(first.d)).toBe(true);
-    expect(first.calls).toEqual(['end leftover']);
+    expect(first.calls).toEqual(['end leftover: marked at start']);
     expect(localStorage.getItem(RUN_KEY)).toBe('4242-1700000000000');
 
     resetSessionGuardForTests();

@@ -4,8 +4,11 @@
 // Clean-up: the host answers `app_run_id` with a value that is new for every
 // start of the process. When it differs from the value stored under
 // tavrelin.desktop.app-run.v1, this is a fresh start (not a reload), so any
-// timing work the previous process left live is ended. Only after that check
-// is the quit guard installed; without a run identifier there is no guard.
+// timing work the previous process left live is ended. What counts as left
+// is marked before the first wait on the host: an operator who launches a
+// programme while the host is still answering must not see it ended. Only
+// after that check is the quit guard installed; without a run identifier
+// there is no guard.
 //
 // Quit guard — contract with the host:
 //   * Once installed, the page defines `window.__tavrelinRequestClose`, a
@@ -32,12 +35,15 @@ declare global {
   }
 }
 
-export interface SessionGuardDeps {
+export interface SessionGuardDeps<Mark = unknown> {
   insideHost(): boolean;
   windowLabel(): Promise<string | null>;
   appRunId(): Promise<unknown>;
   isLiveWorkActive(): boolean;
-  endLeftoverLiveWork(): void;
+  /** Names the timing work live as this page starts. */
+  markLiveWork(): Mark;
+  /** Ends the marked work, if it is still the work that is live. */
+  endLeftoverLiveWork(mark: Mark): void;
   shutdownLiveWork(): void;
   closeOutputWindows(): Promise<void>;
   quitApp(): Promise<unknown>;
@@ -53,8 +59,9 @@ let quitting = false;
  * Runs the clean-up and installs the guard. Answers whether the guard is
  * installed (only in the host's main window with a run identifier).
  */
-export async function startSessionGuard(deps: SessionGuardDeps): Promise<boolean> {
+export async function startSessionGuard<Mark>(deps: SessionGuardDeps<Mark>): Promise<boolean> {
   if (!deps.insideHost()) return false;
+  const leftover = deps.markLiveWork();
   let label: string | null = null;
   try {
     label = await deps.windowLabel();
@@ -75,13 +82,13 @@ export async function startSessionGuard(deps: SessionGuardDeps): Promise<boolean
   if (readRaw(STORAGE_KEYS.appRun) !== runId) {
     writeRaw(STORAGE_KEYS.appRun, runId);
     try {
-      deps.endLeftoverLiveWork();
+      deps.endLeftoverLiveWork(leftover);
     } catch (error) {
       console.error('[Tavrelin] could not end the work left by the previous run', error);
     }
   }
 
-  activeDeps = deps;
+  activeDeps = deps as SessionGuardDeps;
   window.__tavrelinRequestClose = () => {
     requestQuit();
     return true;

@@ -18,14 +18,31 @@ export function subscribeLiveWork(listener: () => void): () => void {
   };
 }
 
+/** The timing work live at one moment: the programme session and the timer's run. */
+export interface LiveWorkMark {
+  sessionId: string | null;
+  timerRunId: string | null;
+}
+
+export function markLiveWork(): LiveWorkMark {
+  const timer = getTimerState();
+  return { sessionId: getActiveSession()?.id ?? null, timerRunId: timer.live ? timer.sessionId : null };
+}
+
 /**
  * After a start of the application that followed a crash or forced quit:
  * close the work the earlier process left live, with an honest end. A live
- * programme ends at the last moment it was known to run.
+ * programme ends at the last moment it was known to run. Only the marked
+ * work is ended: a programme or timer started since then belongs to this run.
  */
-export function endLeftoverLiveWork(): void {
-  if (getActiveSession() !== null) endRecoveredProgramme();
-  else if (getTimerState().live) timerActions.end();
+export function endLeftoverLiveWork(mark: LiveWorkMark): void {
+  const session = getActiveSession();
+  if (session !== null) {
+    if (session.id === mark.sessionId) endRecoveredProgramme();
+    return;
+  }
+  const timer = getTimerState();
+  if (timer.live && timer.sessionId === mark.timerRunId) timerActions.end();
 }
 
 /** Quitting: finish live work without asking (the caller has asked already). */

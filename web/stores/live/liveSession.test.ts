@@ -244,6 +244,34 @@ describe('live session store', () => {
     expect(actions(env)).not.toContain('Programme ended');
   });
 
+  it('the start-up clean-up ends only the work marked as left, never a programme or timer started since', async () => {
+    let env = await fresh();
+    env.live.launch(makeProgramme(env, [600]));
+    env.live.startFirstItem();
+    const leftId = env.live.getLiveSession()!.id;
+    env = await fresh(); // the application starts again
+    const work = await import('../liveWork');
+    const mark = work.markLiveWork();
+    expect(mark.sessionId).toBe(leftId);
+
+    // The operator ends it and launches again before the host has answered.
+    env.live.endProgramme();
+    const next = env.live.launch(makeProgramme(env, [300]))!;
+    work.endLeftoverLiveWork(mark);
+    expect(env.live.getLiveSession()).toMatchObject({ id: next.id, status: 'live' });
+
+    // Nothing live at the mark: a timer started afterwards keeps running.
+    env.live.endProgramme();
+    const idle = work.markLiveWork();
+    env.timer.timerActions.start(120);
+    work.endLeftoverLiveWork(idle);
+    expect(env.timer.getTimerState().live).toBe(true);
+
+    // A timer live at the mark, with nothing started since, is ended.
+    work.endLeftoverLiveWork(work.markLiveWork());
+    expect(env.timer.getTimerState().live).toBe(false);
+  });
+
   it('start begins the first item at once and keeps the timer message', async () => {
     const env = await fresh();
     env.timer.timerActions.setMessage('WELCOME');
