@@ -13,25 +13,11 @@ import { after, before, describe, test } from 'node:test';
 import { chromium } from '../../web/node_modules/playwright-core/index.mjs';
 import { APP_ORIGIN, RealApp, bodyText, clickButtonExpression, freePort, go, screenshot, waitFor } from './lib/real_app.mjs';
 import { useAccountDesktop } from './lib/account_desktop.mjs';
+import { CHROMIUM_ARGS, activityActions, fillExpression, runningTimer, signUpInApp, timerEndsAt } from './lib/collaboration_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = path.resolve(process.env.TAVRELIN_APP_WORK ?? 'build/collaboration-app-work');
 assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
-
-const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
-
-/** Types into the input named by its label or placeholder, the way React sees real input. */
-const fillExpression = (name, value) => `(() => {
-  const label = [...document.querySelectorAll('label')].find((l) => l.offsetParent !== null && l.textContent.trim().startsWith(${JSON.stringify(name)}));
-  const input = (label && (label.control || label.querySelector('input'))) || document.querySelector('input[placeholder=' + JSON.stringify(${JSON.stringify(name)}) + ']');
-  if (!input) return false;
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-  return true;
-})()`;
-
-const timerEndsAt = `JSON.parse(localStorage.getItem('tavrelin.timer.v1') || 'null')?.endsAt ?? null`;
-const activityActions = `JSON.parse(localStorage.getItem('tavrelin.activity.v1') || '[]').map((entry) => entry.action)`;
 
 const desktop = useAccountDesktop(work);
 let browser;
@@ -49,15 +35,7 @@ describe('collaboration in the real app', { timeout: 280000 }, () => {
     try {
       const main = await app.page((url) => url.startsWith(`${APP_ORIGIN}/`));
       await main.waitForUi();
-      const now = Date.now();
-      await main.seed({
-        'tavrelin.tour.v1': 'complete',
-        'tavrelin.timer.v1': {
-          sessionId: 'sc-app-collab', revision: 4, updatedAt: now, originalDuration: 1200, storedRemaining: 1200,
-          endsAt: now + 1_200_000, startedAt: now, pausedAt: null, live: true, message: '',
-          displayMode: 'timer', warningMode: 'automatic', customAmberAt: null, customBlinkAt: null,
-        },
-      });
+      await main.seed({ 'tavrelin.tour.v1': 'complete', 'tavrelin.timer.v1': runningTimer('sc-app-collab') });
       const text = () => main.evaluate(bodyText);
 
       // Without an account the screen is locked.
@@ -65,15 +43,7 @@ describe('collaboration in the real app', { timeout: 280000 }, () => {
       await until(async () => (await text()).includes('Sign in to use this feature'), 'the locked screen');
 
       // Sign up against the account service on loopback.
-      await go(main, '/settings');
-      await until(async () => (await text()).includes('Tavrelin account'), 'the account card');
-      assert.equal(await main.evaluate(clickButtonExpression('Sign in')), true);
-      await until(async () => (await text()).includes('Connect your account'), 'the sign-in dialog');
-      assert.equal(await main.evaluate(fillExpression('Email', 'operator@example.org')), true);
-      assert.equal(await main.evaluate(fillExpression('Password', 'stage-ready-2026')), true);
-      assert.equal(await main.evaluate(`(() => { const box = document.querySelector('[role=dialog] input[type=checkbox]'); box.click(); return true; })()`), true);
-      assert.equal(await main.evaluate(clickButtonExpression('Create account')), true);
-      await until(async () => (await text()).includes('Signed in'), 'signed in', 45000);
+      await signUpInApp(main);
 
       // Start a local room from the screen.
       await go(main, '/collaboration');

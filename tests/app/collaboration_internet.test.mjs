@@ -1,0 +1,126 @@
+// An internet room in the real app: signed in against the account service on
+// loopback, the operator starts a room from the Collaboration screen through
+// the relay (tavrelin-relay) on loopback; a phone (Debian's Chromium) joins
+// through the relay's join page with the link alone and asks for five more
+// minutes; the operator approves from the Team requests panel; the timer
+// moves once and both steps are logged; chat goes both ways; ending the room
+// closes the phone's link.
+//   TAVRELIN_APP=build/src/host/tavrelin node --test tests/app/collaboration_internet.test.mjs
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { chromium } from '../../web/node_modules/playwright-core/index.mjs';
+import { buildSettings } from '../accounts/run_service.mjs';
+import { startRelay } from '../relay/run_relay.mjs';
+import { APP_ORIGIN, RealApp, bodyText, clickButtonExpression, freePort, go, screenshot, waitFor } from './lib/real_app.mjs';
+import { useAccountDesktop } from './lib/account_desktop.mjs';
+import { CHROMIUM_ARGS, activityActions, fillExpression, runningTimer, signUpInApp, timerEndsAt } from './lib/collaboration_app.mjs';
+
+const binary = process.env.TAVRELIN_APP;
+const work = path.resolve(process.env.TAVRELIN_APP_WORK ?? 'build/collaboration-internet-app-work');
+assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
+
+const desktop = useAccountDesktop(work);
+let browser;
+let relay;
+before(async () => {
+  relay = await startRelay({
+    workDir: path.join(work, 'relay'),
+    accountServiceUrl: desktop.service.url,
+    publicKey: buildSettings().accountServicePublicKey,
+    caFile: path.join(work, 'ca', 'ca.pem'),
+  });
+  browser = await chromium.launch({ executablePath: process.env.TAVRELIN_CHROMIUM ?? '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+});
+after(async () => {
+  await browser?.close();
+  await relay?.stop();
+});
+
+describe('internet collaboration in the real app', { timeout: 280000 }, () => {
+  test('a phone joins through the relay, its request is approved once, chat flows both ways, and ending the room closes its link', async () => {
+    const app = new RealApp({ binary, home: desktop.home, display: desktop.xvfb.display, port: await freePort() });
+    const until = (probe, what, ms = 30000) => waitFor(probe, what, ms, 100);
+    try {
+      const main = await app.page((url) => url.startsWith(`${APP_ORIGIN}/`));
+      await main.waitForUi();
+      await main.seed({ 'tavrelin.tour.v1': 'complete', 'tavrelin.timer.v1': runningTimer('sc-app-internet') });
+      const text = () => main.evaluate(bodyText);
+      await signUpInApp(main);
+
+      // Start an internet room through the relay on this computer.
+      await go(main, '/collaboration');
+      await until(async () => (await text()).includes('Secure relay URL'), 'the start form in internet mode');
+      assert.equal(await main.evaluate(fillExpression('Secure relay URL', relay.url)), true);
+      assert.equal(await main.evaluate(clickButtonExpression('Start collaboration')), true);
+      await until(async () => (await text()).includes('Chat online'), 'the room with its socket open', 45000);
+      assert.equal(await main.evaluate(`document.querySelector('[data-testid="room-pin"]').textContent.trim()`), 'ANYWHERE');
+      const link = (label) => main.evaluate(`document.querySelector('[data-testid="link-${label}"]')?.textContent.trim() ?? ''`);
+      const lead = await link('Event Lead');
+      assert.ok(lead.startsWith(`${relay.url}/r/e2e-`), `the event lead link is on the relay: ${lead}`);
+      const quiz = new URL(await link('Quiz Coordinator'));
+      assert.equal(quiz.searchParams.get('display'), 'countdown');
+      assert.equal(quiz.searchParams.get('view'), 'quiz');
+      assert.equal((await fetch(quiz)).status, 200, 'the quiz view of the audience link opens');
+      await screenshot(desktop.xvfb.display, path.join(work, 'internet-room.png'));
+
+      // The phone joins with the link alone and sees the operator's countdown.
+      const phone = await (await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true })).newPage();
+      const errors = [];
+      phone.on('pageerror', (error) => errors.push(String(error)));
+      await phone.goto(lead);
+      await phone.getByText('Connected').waitFor();
+      await until(async () => /^(20:00|19:\d\d)$/.test((await phone.locator('#clock').textContent()) ?? ''), 'the countdown on the phone');
+
+      // The console: the request arrives in the Team requests panel.
+      await go(main, '/live');
+      await until(async () => (await text()).includes('Team requests'), 'the Team requests panel');
+      await until(() => main.evaluate(`document.body.innerText.includes('Nothing waiting')`), 'an empty panel');
+      await phone.getByRole('button', { name: 'Request +5 min' }).click();
+      await until(async () => (await text()).includes('pastor: +5 minutes'), 'the request in the panel');
+      await screenshot(desktop.xvfb.display, path.join(work, 'internet-request.png'));
+
+      const before = await main.evaluate(timerEndsAt);
+      assert.equal(
+        await main.evaluate(`(() => { const panel = document.querySelector('[data-testid="team-requests"]'); const b = [...panel.querySelectorAll('button')].find((x) => x.textContent.trim() === 'Approve'); b.click(); b.click(); return true; })()`),
+        true,
+      );
+      await phone.getByText('Approved by the controller.').waitFor();
+      await until(async () => (await text()).includes('Nothing waiting'), 'the panel emptied');
+      assert.equal((await main.evaluate(timerEndsAt)) - before, 300_000, 'the timer moved by five minutes, once');
+      await until(async () => /^2[45]:\d\d$/.test((await phone.locator('#clock').textContent()) ?? ''), 'the phone countdown moved');
+      const actions = await main.evaluate(activityActions);
+      assert.equal(actions.filter((a) => a === 'Timing request received').length, 1);
+      assert.equal(actions.filter((a) => a === 'Timing request approved').length, 1);
+
+      // Chat both ways on the screen, which finds its room again.
+      await go(main, '/collaboration');
+      await until(async () => (await text()).includes('Chat online'), 'the screen connected again');
+      assert.equal(await main.evaluate(fillExpression('Type a message to the event team…', 'Doors open in five')), true);
+      await until(() => main.evaluate(clickButtonExpression('Send message')), 'the send button');
+      await phone.locator('#messages li', { hasText: 'Doors open in five' }).waitFor();
+      await phone.getByPlaceholder('Type a message to the team…').fill('Mic 2 is down');
+      await phone.getByPlaceholder('Type a message to the team…').press('Enter');
+      await until(async () => (await text()).includes('Mic 2 is down'), 'the phone message on the screen');
+
+      // End the room: the phone is cut off and every link is gone.
+      assert.equal(await main.evaluate(clickButtonExpression('End room')), true);
+      await until(
+        () => main.evaluate(`(() => { const dialog = document.querySelector('[role=alertdialog],[role=dialog]'); const b = dialog && [...dialog.querySelectorAll('button')].find((x) => x.textContent.trim() === 'End room'); if (!b) return false; b.click(); return true; })()`),
+        'the end confirmation',
+      );
+      await until(async () => (await text()).includes('Start collaboration'), 'the start form again');
+      await phone.getByText('Disconnected').waitFor();
+      assert.equal((await fetch(lead)).status, 404, 'the event lead link is closed');
+      assert.equal((await fetch(quiz)).status, 404, 'the audience link is closed');
+      assert.ok((await main.evaluate(activityActions)).includes('Collaboration room ended'));
+      await screenshot(desktop.xvfb.display, path.join(work, 'internet-ended.png'));
+      assert.doesNotMatch(await text(), /Something went wrong/);
+      assert.deepEqual(errors, []);
+    } finally {
+      await app.kill('SIGTERM');
+    }
+  });
+});
