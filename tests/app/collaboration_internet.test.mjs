@@ -24,22 +24,28 @@ assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrel
 
 const desktop = useAccountDesktop(work);
 let browser;
-let relay;
 before(async () => {
-  relay = await startRelay({
-    workDir: path.join(work, 'relay'),
-    accountServiceUrl: desktop.service.url,
-    publicKey: buildSettings().accountServicePublicKey,
-    caFile: path.join(work, 'ca', 'ca.pem'),
-  });
   browser = await chromium.launch({ executablePath: process.env.TAVRELIN_CHROMIUM ?? '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
 });
 after(async () => {
   await browser?.close();
-  await relay?.stop();
 });
 
 describe('internet collaboration in the real app', { timeout: 280000 }, () => {
+  // Started once the desktop (and its account service) is up.
+  let relay;
+  before(async () => {
+    relay = await startRelay({
+      workDir: path.join(work, 'relay'),
+      accountServiceUrl: desktop.service.url,
+      publicKey: buildSettings().accountServicePublicKey,
+      caFile: path.join(work, 'ca', 'ca.pem'),
+    });
+  });
+  after(async () => {
+    await relay?.stop();
+  });
+
   test('a phone joins through the relay, its request is approved once, chat flows both ways, and ending the room closes its link', async () => {
     const app = new RealApp({ binary, home: desktop.home, display: desktop.xvfb.display, port: await freePort() });
     const until = (probe, what, ms = 30000) => waitFor(probe, what, ms, 100);
@@ -53,6 +59,22 @@ describe('internet collaboration in the real app', { timeout: 280000 }, () => {
       // Start an internet room through the relay on this computer.
       await go(main, '/collaboration');
       await until(async () => (await text()).includes('Secure relay URL'), 'the start form in internet mode');
+      const relayField = `document.querySelector('input[type=url]').value`;
+      assert.equal(await main.evaluate(relayField), buildSettings().relayServiceUrl, 'the built relay address is offered');
+
+      // Addresses the app must not use, or cannot reach, leave no room behind.
+      const refusals = [
+        ['http://192.168.1.20:8444', 'cloud relay URL must use HTTPS'],
+        [`http://127.0.0.1:${await freePort()}`, 'unable to reach the Tavrelin relay'],
+        ['relay.example.org', 'invalid relay URL'],
+      ];
+      for (const [address, sentence] of refusals) {
+        assert.equal(await main.evaluate(fillExpression('Secure relay URL', address)), true);
+        await until(() => main.evaluate(clickButtonExpression('Start collaboration')), `starting through ${address}`);
+        await until(async () => (await text()).includes(sentence), `"${sentence}" for ${address}`);
+        assert.equal(await main.evaluate(`!!document.querySelector('[data-testid="room-pin"]')`), false);
+      }
+
       assert.equal(await main.evaluate(fillExpression('Secure relay URL', relay.url)), true);
       assert.equal(await main.evaluate(clickButtonExpression('Start collaboration')), true);
       await until(async () => (await text()).includes('Chat online'), 'the room with its socket open', 45000);
