@@ -88,6 +88,24 @@ describe('internet collaboration in the real app', { timeout: 280000 }, () => {
       assert.equal((await fetch(quiz)).status, 200, 'the quiz view of the audience link opens');
       await screenshot(desktop.xvfb.display, path.join(work, 'internet-room.png'));
 
+      // The loopback link becomes a QR code under the app's content policy.
+      assert.equal(
+        await main.evaluate(`(() => {
+          let box = document.querySelector('[data-testid="link-Event Lead"]');
+          while (box && ![...box.querySelectorAll('button')].some((b) => b.textContent.trim() === 'QR code')) box = box.parentElement;
+          const button = box && [...box.querySelectorAll('button')].find((b) => b.textContent.trim() === 'QR code');
+          if (!button) return false;
+          button.click();
+          return true;
+        })()`),
+        true,
+      );
+      await until(() => main.evaluate(`(() => { const img = document.querySelector('[data-testid="share-qr"]'); return !!img && img.complete && img.naturalWidth > 0; })()`), 'the QR code drawn');
+      assert.ok((await text()).includes('Anyone who scans this code receives this role’s access.'));
+      await screenshot(desktop.xvfb.display, path.join(work, 'internet-qr.png'));
+      assert.equal(await main.evaluate(`(() => { const b = [...document.querySelectorAll('[role=dialog] button')].find((x) => x.textContent.trim() === 'Close'); if (!b) return false; b.click(); return true; })()`), true);
+      await until(() => main.evaluate(`!document.querySelector('[data-testid="share-qr"]')`), 'the QR dialog closed');
+
       // The phone joins with the link alone and sees the operator's countdown.
       const phone = await (await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true })).newPage();
       const errors = [];
