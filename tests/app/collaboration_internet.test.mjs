@@ -16,20 +16,14 @@ import { buildSettings } from '../accounts/run_service.mjs';
 import { startRelay } from '../relay/run_relay.mjs';
 import { APP_ORIGIN, RealApp, bodyText, clickButtonExpression, freePort, go, screenshot, waitFor } from './lib/real_app.mjs';
 import { useAccountDesktop } from './lib/account_desktop.mjs';
-import { CHROMIUM_ARGS, activityActions, fillExpression, runningTimer, signUpInApp, timerEndsAt } from './lib/collaboration_app.mjs';
+import { activityActions, approveOneRequest, chatBothWays, fillExpression, phoneShowsCountdown, runningTimer, signUpInApp, usePhoneBrowser } from './lib/collaboration_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = path.resolve(process.env.TAVRELIN_APP_WORK ?? 'build/collaboration-internet-app-work');
 assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
 
 const desktop = useAccountDesktop(work);
-let browser;
-before(async () => {
-  browser = await chromium.launch({ executablePath: process.env.TAVRELIN_CHROMIUM ?? '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
-});
-after(async () => {
-  await browser?.close();
-});
+const phones = usePhoneBrowser(chromium);
 
 describe('internet collaboration in the real app', { timeout: 280000 }, () => {
   // Started once the desktop (and its account service) is up.
@@ -107,43 +101,18 @@ describe('internet collaboration in the real app', { timeout: 280000 }, () => {
       await until(() => main.evaluate(`!document.querySelector('[data-testid="share-qr"]')`), 'the QR dialog closed');
 
       // The phone joins with the link alone and sees the operator's countdown.
-      const phone = await (await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true })).newPage();
+      const phone = await phones.newPhone();
       const errors = [];
       phone.on('pageerror', (error) => errors.push(String(error)));
       await phone.goto(lead);
       await phone.getByText('Connected').waitFor();
-      await until(async () => /^(20:00|19:\d\d)$/.test((await phone.locator('#clock').textContent()) ?? ''), 'the countdown on the phone');
+      await phoneShowsCountdown(phone);
 
-      // The console: the request arrives in the Team requests panel.
-      await go(main, '/live');
-      await until(async () => (await text()).includes('Team requests'), 'the Team requests panel');
-      await until(() => main.evaluate(`document.body.innerText.includes('Nothing waiting')`), 'an empty panel');
-      await phone.getByRole('button', { name: 'Request +5 min' }).click();
-      await until(async () => (await text()).includes('pastor: +5 minutes'), 'the request in the panel');
-      await screenshot(desktop.xvfb.display, path.join(work, 'internet-request.png'));
+      // The console approves the phone's request from the Team requests panel.
+      await approveOneRequest(main, phone, () => screenshot(desktop.xvfb.display, path.join(work, 'internet-request.png')));
 
-      const before = await main.evaluate(timerEndsAt);
-      assert.equal(
-        await main.evaluate(`(() => { const panel = document.querySelector('[data-testid="team-requests"]'); const b = [...panel.querySelectorAll('button')].find((x) => x.textContent.trim() === 'Approve'); b.click(); b.click(); return true; })()`),
-        true,
-      );
-      await phone.getByText('Approved by the controller.').waitFor();
-      await until(async () => (await text()).includes('Nothing waiting'), 'the panel emptied');
-      assert.equal((await main.evaluate(timerEndsAt)) - before, 300_000, 'the timer moved by five minutes, once');
-      await until(async () => /^2[45]:\d\d$/.test((await phone.locator('#clock').textContent()) ?? ''), 'the phone countdown moved');
-      const actions = await main.evaluate(activityActions);
-      assert.equal(actions.filter((a) => a === 'Timing request received').length, 1);
-      assert.equal(actions.filter((a) => a === 'Timing request approved').length, 1);
-
-      // Chat both ways on the screen, which finds its room again.
-      await go(main, '/collaboration');
-      await until(async () => (await text()).includes('Chat online'), 'the screen connected again');
-      assert.equal(await main.evaluate(fillExpression('Type a message to the event team…', 'Doors open in five')), true);
-      await until(() => main.evaluate(clickButtonExpression('Send message')), 'the send button');
-      await phone.locator('#messages li', { hasText: 'Doors open in five' }).waitFor();
-      await phone.getByPlaceholder('Type a message to the team…').fill('Mic 2 is down');
-      await phone.getByPlaceholder('Type a message to the team…').press('Enter');
-      await until(async () => (await text()).includes('Mic 2 is down'), 'the phone message on the screen');
+      // Chat both ways.
+      await chatBothWays(main, phone);
 
       // End the room: the phone is cut off and every link is gone.
       assert.equal(await main.evaluate(clickButtonExpression('End room')), true);
