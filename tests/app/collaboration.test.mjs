@@ -8,39 +8,19 @@
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { chromium } from '../../web/node_modules/playwright-core/index.mjs';
 import { APP_ORIGIN, RealApp, bodyText, clickButtonExpression, freePort, go, screenshot, waitFor } from './lib/real_app.mjs';
 import { useAccountDesktop } from './lib/account_desktop.mjs';
+import { approveOneRequest, chatBothWays, phoneShowsCountdown, runningTimer, signUpInApp, usePhoneBrowser } from './lib/collaboration_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = path.resolve(process.env.TAVRELIN_APP_WORK ?? 'build/collaboration-app-work');
 assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
 
-const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
-
-/** Types into the input named by its label or placeholder, the way React sees real input. */
-const fillExpression = (name, value) => `(() => {
-  const label = [...document.querySelectorAll('label')].find((l) => l.offsetParent !== null && l.textContent.trim().startsWith(${JSON.stringify(name)}));
-  const input = (label && (label.control || label.querySelector('input'))) || document.querySelector('input[placeholder=' + JSON.stringify(${JSON.stringify(name)}) + ']');
-  if (!input) return false;
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, ${JSON.stringify(value)});
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-  return true;
-})()`;
-
-const timerEndsAt = `JSON.parse(localStorage.getItem('tavrelin.timer.v1') || 'null')?.endsAt ?? null`;
-const activityActions = `JSON.parse(localStorage.getItem('tavrelin.activity.v1') || '[]').map((entry) => entry.action)`;
-
 const desktop = useAccountDesktop(work);
-let browser;
-before(async () => {
-  browser = await chromium.launch({ executablePath: process.env.TAVRELIN_CHROMIUM ?? '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
-});
-after(async () => {
-  await browser?.close();
-});
+const phones = usePhoneBrowser(chromium);
 
 describe('collaboration in the real app', { timeout: 280000 }, () => {
   test('a phone joins a local room, its request is approved once from the console, chat flows both ways, and revoking cuts it off', async () => {
@@ -49,15 +29,7 @@ describe('collaboration in the real app', { timeout: 280000 }, () => {
     try {
       const main = await app.page((url) => url.startsWith(`${APP_ORIGIN}/`));
       await main.waitForUi();
-      const now = Date.now();
-      await main.seed({
-        'tavrelin.tour.v1': 'complete',
-        'tavrelin.timer.v1': {
-          sessionId: 'sc-app-collab', revision: 4, updatedAt: now, originalDuration: 1200, storedRemaining: 1200,
-          endsAt: now + 1_200_000, startedAt: now, pausedAt: null, live: true, message: '',
-          displayMode: 'timer', warningMode: 'automatic', customAmberAt: null, customBlinkAt: null,
-        },
-      });
+      await main.seed({ 'tavrelin.tour.v1': 'complete', 'tavrelin.timer.v1': runningTimer('sc-app-collab') });
       const text = () => main.evaluate(bodyText);
 
       // Without an account the screen is locked.
@@ -65,15 +37,7 @@ describe('collaboration in the real app', { timeout: 280000 }, () => {
       await until(async () => (await text()).includes('Sign in to use this feature'), 'the locked screen');
 
       // Sign up against the account service on loopback.
-      await go(main, '/settings');
-      await until(async () => (await text()).includes('Tavrelin account'), 'the account card');
-      assert.equal(await main.evaluate(clickButtonExpression('Sign in')), true);
-      await until(async () => (await text()).includes('Connect your account'), 'the sign-in dialog');
-      assert.equal(await main.evaluate(fillExpression('Email', 'operator@example.org')), true);
-      assert.equal(await main.evaluate(fillExpression('Password', 'stage-ready-2026')), true);
-      assert.equal(await main.evaluate(`(() => { const box = document.querySelector('[role=dialog] input[type=checkbox]'); box.click(); return true; })()`), true);
-      assert.equal(await main.evaluate(clickButtonExpression('Create account')), true);
-      await until(async () => (await text()).includes('Signed in'), 'signed in', 45000);
+      await signUpInApp(main);
 
       // Start a local room from the screen.
       await go(main, '/collaboration');
@@ -88,45 +52,18 @@ describe('collaboration in the real app', { timeout: 280000 }, () => {
       await screenshot(desktop.xvfb.display, path.join(work, 'collaboration-room.png'));
 
       // The phone joins with the PIN and sees the operator's countdown.
-      const phone = await (await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true })).newPage();
+      const phone = await phones.newPhone();
       await phone.goto(lead.toString());
       await phone.getByLabel('Room code').fill(pin);
       await phone.getByRole('button', { name: 'Join room' }).click();
       await phone.getByText('Connected').waitFor();
-      await until(async () => /^(20:00|19:\d\d)$/.test((await phone.locator('#clock').textContent()) ?? ''), 'the countdown on the phone');
+      await phoneShowsCountdown(phone);
 
-      // The console: the request arrives in the Team requests panel.
-      await go(main, '/live');
-      await until(async () => (await text()).includes('Team requests'), 'the Team requests panel');
-      await until(() => main.evaluate(`document.body.innerText.includes('Nothing waiting')`), 'an empty panel');
-      await phone.getByRole('button', { name: 'Request +5 min' }).click();
-      await until(async () => (await text()).includes('pastor: +5 minutes'), 'the request in the panel');
-      assert.ok((await text()).includes('Timing request'), 'the notification card shows the request');
-      await screenshot(desktop.xvfb.display, path.join(work, 'collaboration-request.png'));
+      // The console approves the phone's request from the Team requests panel.
+      await approveOneRequest(main, phone, () => screenshot(desktop.xvfb.display, path.join(work, 'collaboration-request.png')));
 
-      const before = await main.evaluate(timerEndsAt);
-      assert.equal(
-        await main.evaluate(`(() => { const panel = document.querySelector('[data-testid="team-requests"]'); const b = [...panel.querySelectorAll('button')].find((x) => x.textContent.trim() === 'Approve'); b.click(); b.click(); return true; })()`),
-        true,
-      );
-      await phone.getByText('Approved by the controller.').waitFor();
-      await until(async () => (await text()).includes('Nothing waiting'), 'the panel emptied');
-      const after = await main.evaluate(timerEndsAt);
-      assert.equal(after - before, 300_000, 'the timer moved by five minutes, once');
-      await until(async () => /^2[45]:\d\d$/.test((await phone.locator('#clock').textContent()) ?? ''), 'the phone countdown moved');
-      const actions = await main.evaluate(activityActions);
-      assert.equal(actions.filter((a) => a === 'Timing request received').length, 1);
-      assert.equal(actions.filter((a) => a === 'Timing request approved').length, 1);
-
-      // Chat both ways on the screen.
-      await go(main, '/collaboration');
-      await until(async () => (await text()).includes('Chat online'), 'the screen connected again');
-      assert.equal(await main.evaluate(fillExpression('Type a message to the event team…', 'Doors open in five')), true);
-      await until(() => main.evaluate(clickButtonExpression('Send message')), 'the send button');
-      await phone.locator('#messages li', { hasText: 'Doors open in five' }).waitFor();
-      await phone.getByPlaceholder('Type a message to the team…').fill('Mic 2 is down');
-      await phone.getByPlaceholder('Type a message to the team…').press('Enter');
-      await until(async () => (await text()).includes('Mic 2 is down'), 'the phone message on the screen');
+      // Chat both ways.
+      await chatBothWays(main, phone);
 
       // Revoke the phone from the device list.
       await until(

@@ -27,7 +27,7 @@ import { invokeNative, isInsideHost } from '../../platform/native';
 import { appDecisionDeps } from '../../collaboration/appBridge';
 import { readIncomingFrame, withMessage } from '../../collaboration/incomingFrames';
 import { createCollaborationEnvelope, type CollaborationPayload, type OperationalMessage, type RoomDescriptor, type TimingRequest } from '../../collaboration/protocol';
-import { defaultRelayUrl } from '../../collaboration/relayConfig';
+import { defaultRelayUrl, replacementRelayUrl } from '../../collaboration/relayConfig';
 import { appSnapshotSources } from '../../collaboration/snapshotSources';
 import { browserSocket, SOCKET_OPEN, type SocketLike } from '../../collaboration/socketLike';
 import { errorText, TEXT } from './roomTexts';
@@ -246,7 +246,7 @@ export function useRoomScreen() {
   }, [mode, relayUrl, openRoom]);
 
   const replace = useCallback(async () => {
-    if (room) await openRoom('replace', room.transport, relayUrl.trim() || defaultRelayUrl(), TEXT.signInToReplace);
+    if (room) await openRoom('replace', room.transport, replacementRelayUrl(room, relayUrl), TEXT.signInToReplace);
   }, [room, relayUrl, openRoom]);
 
   /** Answers true when the room ended. */
