@@ -65,13 +65,16 @@ describe('collaboration in the real app', { timeout: 280000 }, () => {
       // Chat both ways.
       await chatBothWays(main, phone);
 
-      // Revoke the phone from the device list.
+      // Revoke the phone from the device list: the summary counts one device fewer.
+      const summaryCount = `Number((document.querySelector('[data-testid="connection-summary"]')?.textContent ?? '').match(/^(\\d+) authenticated devices?$/)?.[1] ?? NaN)`;
+      const counted = await until(() => main.evaluate(`(() => { const n = ${summaryCount}; return n >= 1 ? n : false; })()`), 'the connection summary');
       await until(
         () => main.evaluate(`(() => { const list = document.querySelector('[data-testid="device-list"]'); const b = list && [...list.querySelectorAll('button')].find((x) => x.textContent.trim() === 'Revoke'); if (!b) return false; b.click(); return true; })()`),
         'the phone in the device list',
       );
       await until(() => main.evaluate(`(() => { const b = [...document.querySelectorAll('[data-testid="device-list"] button')].find((x) => x.textContent.trim() === 'Revoke' && x.closest('[role=group],div')?.textContent.includes('It will lose access')); if (!b) return false; b.click(); return true; })()`), 'the revoke confirmation');
       await phone.getByText('Access revoked').waitFor();
+      await until(() => main.evaluate(`${summaryCount} === ${counted - 1}`), 'the summary without the phone');
       await screenshot(desktop.xvfb.display, path.join(work, 'collaboration-revoked.png'));
       assert.doesNotMatch(await text(), /Something went wrong/);
     } finally {

@@ -8,7 +8,7 @@ import { isHostDevice } from '../../stores/collaboration/currentRoom';
 import { COLLABORATION_ROLE_LABELS, type CollaborationRole } from '../../collaboration/protocol';
 import { Button, ConfirmInline } from '../../ui';
 import type { RoomScreen } from './useRoomScreen';
-import { errorText } from './roomTexts';
+import { authenticatedDevicesText, errorText } from './roomTexts';
 
 interface DeviceRecord {
   deviceId: string;
@@ -60,6 +60,9 @@ export function DeviceList({ screen }: { screen: RoomScreen }) {
 
   return (
     <section aria-labelledby="devices-title" className="mt-3">
+      <p className="text-xs font-medium text-fg" data-testid="connection-summary">
+        {authenticatedDevicesText(devices.length)}
+      </p>
       <h3 id="devices-title" className="text-sm font-semibold text-fg">
         Authenticated devices
       </h3>

@@ -17,3 +17,6 @@ export const TEXT = {
 
 /** A native rejection is a plain sentence; anything else gets the caller's own. */
 export const errorText = (error: unknown, fallback: string) => (typeof error === 'string' && error.trim() ? error : fallback);
+
+/** The local room's connection summary: "1 authenticated device", "3 authenticated devices". */
+export const authenticatedDevicesText = (count: number) => `${count} authenticated device${count === 1 ? '' : 's'}`;
