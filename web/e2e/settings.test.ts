@@ -58,10 +58,12 @@ describe('settings page', () => {
     await quick.fill('0:30');
     await quick.press('Enter');
     await page.waitForFunction(() => JSON.parse(localStorage.getItem('tavrelin.settings.v1') ?? '{}').settings?.defaultQuickTimerSeconds === 60);
-    expect(await quick.inputValue()).toBe('01:00');
+    // The field shows the stored value once the page has drawn it.
+    await expect.poll(() => quick.inputValue()).toBe('01:00');
     await quick.fill('soon');
     await quick.press('Enter');
-    expect(await quick.inputValue()).toBe('01:00');
+    await expect.poll(() => quick.inputValue()).toBe('01:00');
+    expect(await storedSettings(page)).toMatchObject({ settings: { defaultQuickTimerSeconds: 60 } });
     await context.close();
   });
 
