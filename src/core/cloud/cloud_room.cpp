@@ -217,25 +217,13 @@ CommandOutcome createRoom(const RoomRequest& request, const std::string& relayUr
 
   net::BodySink body(kMaxBodyBytes);
   CURL* handle = curl.get();
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_URL, request.endpoint.c_str()) == CURLE_OK;
+  prepared = prepared && net::prepareBoundedRequest(handle, request.endpoint, limitMs, true, body);
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_POST, 1L) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "") == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, 0L) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limitMs) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, limitMs) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-#if LIBCURL_VERSION_NUM >= 0x075500
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-#else
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS,
-                                          static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK;
-#endif
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &net::collectBody) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body) == CURLE_OK;
   if (!prepared) return CommandOutcome::failure(kClientUnavailable);
 
   const CURLcode result = curl_easy_perform(handle);

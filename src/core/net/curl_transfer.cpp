@@ -22,4 +22,22 @@ std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* u
   return total;
 }
 
+bool prepareBoundedRequest(void* curl, const std::string& url, long limitMs, bool allowHttps, BodySink& body) {
+  CURL* handle = static_cast<CURL*>(curl);
+  bool prepared = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limitMs) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, limitMs) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+#if LIBCURL_VERSION_NUM >= 0x075500
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, allowHttps ? "http,https" : "http") == CURLE_OK;
+#else
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS,
+                                          static_cast<long>(allowHttps ? (CURLPROTO_HTTP | CURLPROTO_HTTPS) : CURLPROTO_HTTP)) == CURLE_OK;
+#endif
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collectBody) == CURLE_OK;
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body) == CURLE_OK;
+  return prepared;
+}
+
 }  // namespace tavrelin::net

@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces every libcurl caller of the native side shares: one-time
-// library start-up and a response body collector with a size limit.
+// library start-up, a response body collector with a size limit, and the
+// options of a single bounded request.
 
 #include <cstddef>
 #include <string>
@@ -20,5 +21,10 @@ struct BodySink {
 // A CURLOPT_WRITEFUNCTION for a BodySink (CURLOPT_WRITEDATA); a body over
 // its limit ends the transfer.
 std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* sink);
+
+// One request to `url` that ends within `limitMs`, follows no redirect, uses
+// only plain HTTP (or HTTPS too when `allowHttps`) and collects its body into
+// `body`. False when libcurl refused an option.
+bool prepareBoundedRequest(void* handle, const std::string& url, long limitMs, bool allowHttps, BodySink& body);
 
 }  // namespace tavrelin::net

@@ -94,21 +94,10 @@ CommandOutcome sendRequest(const std::string& url, long limitMs) {
   if (!curl) return CommandOutcome::failure(kCannotPrepare);
   net::BodySink body(kMaxBodyBytes);
   CURL* handle = curl.get();
-  bool prepared = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  bool prepared = net::prepareBoundedRequest(handle, url, limitMs, false, body);
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limitMs) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, limitMs) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
   // The ProPresenter computer is on the local network: never through a proxy.
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_NOPROXY, "*") == CURLE_OK;
-#if LIBCURL_VERSION_NUM >= 0x075500
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK;
-#else
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP)) == CURLE_OK;
-#endif
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &net::collectBody) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body) == CURLE_OK;
   if (!prepared) return CommandOutcome::failure(kCannotPrepare);
 
   const CURLcode result = curl_easy_perform(handle);

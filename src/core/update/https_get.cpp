@@ -7,21 +7,17 @@
 #include <memory>
 #include <mutex>
 
+#include "net/curl_transfer.h"
 #include "update/update_feed.h"
 
 namespace tavrelin::update {
 
 namespace {
 
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 using Handle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 Handle prepare(const std::string& url, const GetLimits& limits) {
-  initialiseCurlOnce();
+  net::initialiseCurlOnce();
   Handle curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl || !isHttpsUrl(url)) return Handle(nullptr, &curl_easy_cleanup);
   CURL* h = curl.get();
