@@ -5,6 +5,7 @@
 import { createStore, type Store } from '../createStore';
 import { STORAGE_KEYS, WINDOW_EVENTS } from '../storage';
 import { leaveCloud } from './leaveCloud';
+import { reportProgrammeAccess } from './programmeAccessReport';
 import { getValidSession, signOut } from './session';
 import { isGuestFlagSet, readStoredSession, setGuestFlag, type AccountSession } from './sessionRecord';
 
@@ -25,6 +26,7 @@ const initial = (): AccountState => ({ mode: 'guest', session: readStoredSession
 export const accountStore: Store<AccountState> = createStore<AccountState>({
   load: initial,
   start: (store) => {
+    reportProgrammeAccess(store);
     if (typeof window === 'undefined') return;
     window.addEventListener(WINDOW_EVENTS.accountChanged, () => {
       const session = readStoredSession();

@@ -40,8 +40,13 @@ export function subscribeProgrammeAccess(listener: () => void): () => void {
   };
 }
 
+/** Owners, admins and planners change workspace programmes; operators and viewers only read them. */
+export function isEditorRole(role: OrganisationRole | null): boolean {
+  return role !== null && EDITOR_ROLES.includes(role);
+}
+
 export function canEditSchedules(access: ProgrammeAccess): boolean {
-  return access.role !== null && EDITOR_ROLES.includes(access.role);
+  return isEditorRole(access.role);
 }
 
 export function isProgrammeVisible(programme: { syncOrganisationId?: string }, access: ProgrammeAccess = current): boolean {

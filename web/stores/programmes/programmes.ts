@@ -178,6 +178,22 @@ export function replaceItems(id: string, items: readonly ProgrammeItem[]): Progr
   return changeItems(id, () => renumber(items.map((item) => ({ ...item, programmeId: id }))));
 }
 
+// ---- workspace sync ----
+
+/** The list a sync pass merges into: the stored one when another window changed it. */
+export function getProgrammesForSync(): readonly Programme[] {
+  return currentList();
+}
+
+/**
+ * Replaces the whole list with the result of a sync merge. It bypasses the
+ * edit guard: the service's copy of a workspace programme is adopted even
+ * where this account may only read it.
+ */
+export function adoptSyncedList(next: readonly Programme[]): void {
+  save(next);
+}
+
 export const programmes = {
   create,
   update,
