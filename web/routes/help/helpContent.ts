@@ -84,10 +84,11 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Account & Programmes',
     title: 'Synchronise a programme between devices',
     steps: [
-      'Sign in on every device with an account of the same workspace.',
-      'Keep the programme in the workspace. Programmes that are not in a workspace stay on the device where they were made and are never uploaded.',
-      'While signed in, Tavrelin checks for changes every minute and shortly after each edit. The most recent change to a programme wins on every device.',
-      'Owners, administrators and planners can edit and delete shared programmes. Operators can open and launch them; viewers can only look at them.',
+      'Sign in on every device with an account of the same workspace, and pick that workspace under "Active organisation" in Settings.',
+      'As an owner, administrator or planner, choose "New Programme". The window says "This draft will sync to your active workspace." when the new programme will be shared; otherwise it says "This draft stays on this device." Programmes that are not in a workspace stay on the device where they were made and are never uploaded.',
+      'While signed in, Tavrelin syncs when it opens, shortly after each edit or deletion, as soon as the connection returns, and every minute. When a programme was changed on two devices, the most recent change wins on every device; a deletion wins over any change.',
+      'Owners, administrators and planners can edit and delete shared programmes. Operators see them read only and can launch them; viewers can only look at them.',
+      'Working offline is safe: edits and deletions wait on this computer and reach the workspace at the next sync. In guest mode ("Use local tools only") and in other workspaces, shared programmes are hidden but kept on this computer.',
     ],
   },
   {
@@ -294,6 +295,12 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'Who can change a live timer or programme?',
     answer:
       'Only the operator at this computer. Event leads and coordinators can send timing, reorder and message requests from their phones, but nothing changes until the operator approves. Audience displays are read-only. In a workspace, owners, administrators and planners edit shared programmes and operators run them.',
+  },
+  {
+    id: 'shared-programme-missing',
+    question: 'Why can I not see or edit a shared programme?',
+    answer:
+      'Shared programmes belong to a workspace. They are shown only while you are signed in with that workspace active, so they are hidden in guest mode and in other workspaces, and they return when you sign in to the workspace again. Only owners, administrators and planners can change them: operators and viewers get a read-only view. If you were removed from the workspace, its programmes stay hidden on this computer.',
   },
   {
     id: 'phone-join-screen',
