@@ -279,6 +279,49 @@ TEST_P(ServiceTest, ProgrammesUpsertReadBackAndSoftDeletion) {
   EXPECT_EQ(upload(owner.access, broken).status, 400);
 }
 
+TEST_P(ServiceTest, EveryMemberReadsWorkspaceProgrammesOnlyEditorsWriteAndARemovedMemberLosesThem) {
+  const Account owner = signUp("owner@example.org", "Choir");
+  const std::string org = firstOrganisation(owner);
+  const auto join = [&](const std::string& email, const std::string& role) {
+    EXPECT_EQ(rpc("create_organisation_invitation", {{"target_organisation", org}, {"email", email}, {"role", role}}, owner.access).status, 200);
+    return signUp(email, "", {{"account_intent", "join_organisation"}, {"invited_organisation_name", "Choir"}});
+  };
+  const Account planner = join("planner@example.org", "planner");
+  const Account operatorAccount = join("operator@example.org", "operator");
+  const Account viewer = join("viewer@example.org", "viewer");
+  ASSERT_EQ(firstOrganisation(operatorAccount), org);
+
+  const std::string path = "/rest/v1/programmes?on_conflict=organisation_id,client_id";
+  const std::map<std::string, std::string> upsert = {{"prefer", "resolution=merge-duplicates,return=minimal"}};
+  json row = {{"organisation_id", org}, {"created_by", planner.userId}, {"client_id", "prg-1"}, {"name", "Carols"},
+              {"event_date", nullptr}, {"start_time", nullptr}, {"status", "draft"}, {"items", json::array()},
+              {"auto_start", false}, {"auto_stop", false}, {"client_created_at", 1}, {"client_updated_at", 2}};
+  ASSERT_EQ(call("POST", path, json::array({row}), planner.access, upsert).status, 201);
+  const std::string read = "/rest/v1/programmes?select=client_id,name,deleted_at&organisation_id=eq." + org;
+  for (const Account* member : {&owner, &operatorAccount, &viewer}) {
+    const Answer answer = call("GET", read, nullptr, member->access);
+    ASSERT_EQ(answer.body.size(), 1u);
+    EXPECT_EQ(answer.body[0]["name"], "Carols");
+  }
+
+  // Operators and viewers read but never write: no upload, no deletion.
+  json changed = row;
+  changed["name"] = "Changed by a reader";
+  changed["client_updated_at"] = 50;
+  for (const Account* reader : {&operatorAccount, &viewer}) {
+    EXPECT_EQ(call("POST", path, json::array({changed}), reader->access, upsert).status, 403);
+    call("PATCH", "/rest/v1/programmes?organisation_id=eq." + org + "&client_id=eq.prg-1", {{"deleted_at", "2026-12-16T03:00:00Z"}}, reader->access);
+  }
+  json stored = call("GET", read, nullptr, owner.access).body;
+  EXPECT_EQ(stored[0]["name"], "Carols");
+  EXPECT_TRUE(stored[0]["deleted_at"].is_null());
+
+  // A member removed from the team no longer reads the workspace's rows.
+  ASSERT_EQ(rpc("remove_organisation_team_entry", {{"target_organisation", org}, {"target_user", operatorAccount.userId}, {"target_invitation", nullptr}}, owner.access).status, 204);
+  EXPECT_EQ(call("GET", read, nullptr, operatorAccount.access).body, json::array());
+  EXPECT_EQ(call("GET", read, nullptr, viewer.access).body.size(), 1u);
+}
+
 TEST_P(ServiceTest, TeamInvitationsRolesAndRemoval) {
   const Account owner = signUp("owner@example.org", "Choir");
   const std::string org = firstOrganisation(owner);
