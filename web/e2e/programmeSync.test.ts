@@ -69,6 +69,17 @@ async function signInThroughDialog(page: Page, email: string) {
   await card.getByText('Signed in').waitFor();
 }
 
+/** New Programme → Start Blank, checking where the dialog says the draft goes; then named, dated and saved. */
+async function newNamedProgramme(page: Page, name: string, whereLine: string) {
+  await page.goto(`${ui.origin}/programmes`);
+  await page.getByTestId('new-programme').click();
+  await page.getByText(whereLine).waitFor();
+  await page.getByRole('button', { name: /Start Blank/ }).click();
+  await page.getByTestId('programme-name-field').fill(name);
+  await page.getByTestId('programme-date').fill('2099-12-24');
+  await page.getByRole('button', { name: 'Save Programme' }).click();
+}
+
 async function profile(): Promise<{ context: BrowserContext; page: Page }> {
   const { context, pages } = await openPages(browser, 1, { width: 1280, height: 860 });
   await pages[0].goto(`${ui.origin}/settings`);
@@ -104,23 +115,11 @@ describe('workspace programme sync', () => {
     const operatorUser = await signUp(operator.page, 'operator@example.org', { account_intent: 'join_organisation', invited_organisation_name: 'Choir' });
 
     // A programme the planner made before signing in stays on the device.
-    await planner.page.goto(`${ui.origin}/programmes`);
-    await planner.page.getByTestId('new-programme').click();
-    await planner.page.getByText('This draft stays on this device.').waitFor();
-    await planner.page.getByRole('button', { name: /Start Blank/ }).click();
-    await planner.page.getByTestId('programme-name-field').fill('Rehearsal notes');
-    await planner.page.getByTestId('programme-date').fill('2099-12-24');
-    await planner.page.getByRole('button', { name: 'Save Programme' }).click();
+    await newNamedProgramme(planner.page, 'Rehearsal notes', 'This draft stays on this device.');
 
     // The planner's new programme goes to the workspace.
     await signInThroughDialog(planner.page, 'planner@example.org');
-    await planner.page.goto(`${ui.origin}/programmes`);
-    await planner.page.getByTestId('new-programme').click();
-    await planner.page.getByText('This draft will sync to your active workspace.').waitFor();
-    await planner.page.getByRole('button', { name: /Start Blank/ }).click();
-    await planner.page.getByTestId('programme-name-field').fill('Carol service');
-    await planner.page.getByTestId('programme-date').fill('2099-12-24');
-    await planner.page.getByRole('button', { name: 'Save Programme' }).click();
+    await newNamedProgramme(planner.page, 'Carol service', 'This draft will sync to your active workspace.');
     await planner.page.getByTestId('add-title').fill('Welcome');
     await planner.page.getByTestId('add-duration').fill('5');
     await planner.page.getByTestId('add-duration').press('Enter');
