@@ -136,12 +136,14 @@ describe('workspace programme sync in the real app', { timeout: 280000 }, () => 
       // Offline, the planner deletes it: it waits in the queue and reaches the service when the connection returns.
       await planner.main.send('Network.enable');
       await planner.main.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await until(() => planner.main.evaluate('navigator.onLine === false'), 'the app engine to report itself offline');
       assert.equal(await planner.main.evaluate(clickButtonExpression('Delete programme')), true);
       await until(() => planner.main.evaluate(`(() => { const b = [...document.querySelectorAll('[role=alertdialog] button')].find((x) => x.textContent.trim() === 'Delete'); if (!b) return false; b.click(); return true; })()`), 'the delete confirmation');
       await until(() => planner.main.evaluate(`location.pathname === '/programmes'`), 'the Programmes page');
       const queue = () => planner.main.evaluate(`JSON.parse(localStorage.getItem(${JSON.stringify(QUEUE_KEY)}) || '[]')`);
       assert.deepEqual(await queue(), [{ clientId: programmeId, organisationId: org }]);
       await new Promise((resolve) => setTimeout(resolve, 3000));
+      assert.deepEqual(await queue(), [{ clientId: programmeId, organisationId: org }], 'still queued while offline');
       await planner.main.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
       await until(async () => (await rows()).find((r) => r.client_id === programmeId)?.deleted_at, 'the deletion on the service', 75000);
       await until(async () => (await queue()).length === 0, 'the emptied queue');
