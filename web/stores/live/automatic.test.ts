@@ -76,6 +76,22 @@ describe('automatic start and stop', () => {
     expect(env.live.getActiveSession()).toBeNull();
   });
 
+  it.each([
+    ['in guest mode', { signedIn: false, guest: true, organisationId: 'org-a', role: 'planner' as const }, false],
+    ['signed in to another workspace', { signedIn: true, guest: false, organisationId: 'org-b', role: 'owner' as const }, false],
+    ['signed in to its workspace', { signedIn: true, guest: false, organisationId: 'org-a', role: 'viewer' as const }, true],
+  ])('a workspace programme is only considered while visible: %s', async (_label, access, starts) => {
+    vi.useFakeTimers({ now: TEN + MIN, toFake: ['Date'] });
+    const env = await fresh();
+    const programmeAccess = await import('../programmes/programmeAccess');
+    programmeAccess.setProgrammeAccess({ signedIn: true, guest: false, organisationId: 'org-a', role: 'planner' });
+    const p = scheduled(env);
+    env.programmes.update(p.id, { syncOrganisationId: 'org-a' });
+    programmeAccess.setProgrammeAccess(access);
+    env.automatic.runAutomaticCheck();
+    expect(env.live.getActiveSession()?.programmeId ?? null).toBe(starts ? p.id : null);
+  });
+
   it('picks the earliest due programme', async () => {
     vi.useFakeTimers({ now: TEN + 2 * MIN, toFake: ['Date'] });
     const env = await fresh();
