@@ -36,6 +36,20 @@ describe('the account decides what workspace programmes this window sees and cha
     expect(s.isProgrammeVisible({})).toBe(true);
   });
 
+  it('keeps a remembered account’s programmes in view while it is checked at start, and hides them when the check signs out', async () => {
+    localStorage.setItem(STORAGE_KEYS.accountSession, JSON.stringify(planner));
+    let answer: (response: Response) => void = () => undefined;
+    vi.stubGlobal('fetch', vi.fn(() => new Promise<Response>((resolve) => (answer = resolve))));
+    const s = await fresh();
+    s.accountStore.getSnapshot();
+    expect(s.accountStore.getSnapshot().checking).toBe(true);
+    expect([s.isProgrammeVisible(shared), s.isProgrammeEditable(shared)]).toEqual([true, true]);
+    answer(new Response('{}', { status: 401 }));
+    await vi.waitFor(() => expect(s.accountStore.getSnapshot().checking).toBe(false));
+    expect([s.isProgrammeVisible(shared), s.isProgrammeEditable(shared)]).toEqual([false, false]);
+    vi.unstubAllGlobals();
+  });
+
   it.each([
     ['operator', [true, false, true, null]],
     ['viewer', [true, false, false, null]],

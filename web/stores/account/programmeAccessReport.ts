@@ -4,10 +4,16 @@
 import { setProgrammeAccess, type ProgrammeAccess } from '../programmes/programmeAccess';
 import type { AccountState } from './accountMode';
 
-export function programmeAccessOf(state: Pick<AccountState, 'mode' | 'session'>): ProgrammeAccess {
+/**
+ * While a remembered account is being checked at start, it counts as signed
+ * in: a window reloaded mid-show keeps its workspace programmes in view
+ * instead of hiding them until the service answers.
+ */
+export function programmeAccessOf(state: Pick<AccountState, 'mode' | 'session' | 'checking'>): ProgrammeAccess {
+  const signedIn = state.mode === 'authenticated' || (state.checking && state.session !== null);
   return {
-    signedIn: state.mode === 'authenticated',
-    guest: state.mode === 'guest',
+    signedIn,
+    guest: !signedIn,
     organisationId: state.session?.organisationId ?? null,
     role: state.session?.role ?? null,
   };
