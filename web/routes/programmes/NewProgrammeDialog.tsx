@@ -12,6 +12,7 @@ import { create } from '../../stores/programmes/programmes';
 import { useTemplates } from '../../stores/templates/templates';
 import { Button, Dialog, Icon } from '../../ui';
 import { showPendingMessage } from './pendingMessage';
+import { useProgrammeAccess } from './useProgrammeAccess';
 
 export default function NewProgrammeDialog({ onClose }: { onClose: () => void }) {
   const navigate = useNavigate();
@@ -20,7 +21,8 @@ export default function NewProgrammeDialog({ onClose }: { onClose: () => void })
   const [reading, setReading] = useState(false);
   const [progress, setProgress] = useState<ImportProgress | null>(null);
   const [error, setError] = useState('');
-  const workspace = workspaceForNewProgrammes();
+  // Follows the account: signing in or out while the dialog is open changes where the draft goes.
+  const workspace = workspaceForNewProgrammes(useProgrammeAccess());
 
   const open = (programmeId: string) => {
     onClose();
