@@ -6,7 +6,7 @@ import { message, SESSION, timingRequest } from '../stores/collaboration/testFix
 import type { RoomDescriptor } from './protocol';
 import { createRoomBridge } from './roomBridge';
 import type { SnapshotMarks, SnapshotSourceReader } from './snapshotSources';
-import { FakeSocket, PHONE } from './testSocket';
+import { FakeSocket } from './testSocket';
 
 const HOST = '22222222-2222-4222-8222-222222222222';
 const ROOM: RoomDescriptor = {

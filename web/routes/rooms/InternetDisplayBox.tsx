@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 import { ShareQrDialog } from '../../collaboration/ShareQrDialog';
-import { accountStore, getValidSession, openSignInDialog } from '../../stores/account';
+import { getValidSession, isGuestFlagSet, openSignInDialog, readStoredSession } from '../../stores/account';
 import { useStore } from '../../stores/createStore';
 import { createRelayRoom, createRoomLinkWith } from '../../stores/roomLinks/createLink';
 import { removeRoomLink, roomLinksStore, setRoomLink } from '../../stores/roomLinks/linkStore';
@@ -24,7 +24,8 @@ export function InternetDisplayBox({ room }: { room: TimerRoom }) {
     setError(null);
     try {
       await createRoomLinkWith(room.id, {
-        signedIn: () => accountStore.getSnapshot().mode === 'authenticated' && accountStore.getSnapshot().session !== null,
+        // The stored session counts at once, also while the start-up check still runs.
+        signedIn: () => readStoredSession() !== null && !isGuestFlagSet(),
         validSession: getValidSession,
         openSignIn: openSignInDialog,
         createRelayRoom,
@@ -63,7 +64,6 @@ export function InternetDisplayBox({ room }: { room: TimerRoom }) {
             <Button
               size="sm"
               icon={copied ? 'check' : undefined}
-              aria-label={`Copy the internet display link of ${room.name}`}
               onClick={() =>
                 void copy('link', link.descriptor.observerUrl).then((ok) => {
                   if (!ok) setError(COPY_FAILED);
