@@ -82,6 +82,7 @@ describe('internet display links in the real app', { timeout: 240000 }, () => {
       await until(async () => (await main.evaluate(badge)) === 'connected', 'the link connected', 45000);
       const link = await main.evaluate(`document.querySelector('[data-testid="link-url"]').textContent.trim()`);
       assert.ok(link.startsWith(`${RELAY_URL.origin}/r/e2e-`), `the link is on the relay: ${link}`);
+      await main.evaluate(`document.querySelector('[data-testid="internet-display"]').scrollIntoView({ block: 'center' })`);
       await screenshot(desktop.xvfb.display, path.join(work, 'room-link-card.png'));
 
       const viewer = await (await viewerBrowser.newContext({ viewport: { width: 1280, height: 720 } })).newPage();
