@@ -4,42 +4,30 @@
 // the link follows the countdown; End link and removing the room close the
 // viewer's link.
 
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildSettings, startAccountService, type RunningAccountService } from '../../tests/accounts/run_service.mjs';
+import { buildSettings } from '../../tests/accounts/run_service.mjs';
 import { seededContext } from './displaySeed';
 import { bridgeCalls, installFakeBridge } from './fakeBridge';
 import { launchChromium, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
-import { accountCall, freePort, startRelay, type RunningRelay } from './relayFixture';
+import { startRelayWithAccounts, type RelayWithAccounts, type RunningRelay } from './relayFixture';
 
 const WORK = resolve(__dirname, '..', 'test-results', 'room-links-work');
-const publicKey = buildSettings().accountServicePublicKey;
 const ACCOUNT_ORIGIN = new URL(buildSettings().accountServiceUrl).origin;
 
 let browser: Browser;
 let ui: StaticServer;
-let accounts: RunningAccountService;
+let services: RelayWithAccounts;
 let relay: RunningRelay;
-let caFile = '';
 let token = '';
 
 beforeAll(async () => {
-  rmSync(WORK, { recursive: true, force: true });
   mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  const caDir = join(WORK, 'ca');
-  execFileSync(resolve(__dirname, '..', '..', 'tests', 'accounts', 'make_test_ca.sh'), [caDir], { stdio: 'ignore' });
-  caFile = join(caDir, 'ca.pem');
-  accounts = await startAccountService({ workDir: join(WORK, 'accounts'), caDir, origins: [], port: await freePort() });
-  relay = await startRelay({ workDir: join(WORK, 'relay'), accountServiceUrl: accounts.url, publicKey, caFile });
-  const signedUp = await accountCall(accounts.url, caFile, publicKey, '/auth/v1/signup', {
-    email: 'operator@example.org',
-    password: 'stage-ready-2026',
-    data: { account_intent: 'create_organisation', organisation_name: 'Main hall' },
-  });
-  token = signedUp.body.access_token;
+  services = await startRelayWithAccounts(WORK);
+  relay = services.relay;
+  token = await services.signUp('operator@example.org');
   ui = await serveDist();
   browser = await launchChromium();
 });
@@ -47,8 +35,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
   await ui?.close();
-  await relay?.stop();
-  await accounts?.stop();
+  await services?.stop();
 });
 
 /** A display room made on the relay, as the native command answers it. */
