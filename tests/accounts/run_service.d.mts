@@ -2,6 +2,7 @@ export interface BuildSettings {
   accountServiceUrl: string;
   accountServicePublicKey: string;
   productSiteUrl: string;
+  relayServiceUrl: string;
 }
 export interface RunningAccountService {
   url: string;

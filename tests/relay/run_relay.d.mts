@@ -11,4 +11,8 @@ export function startRelay(options: {
   publicKey: string;
   caFile: string;
   relayName?: string;
+  port?: number;
+  certificate?: string;
+  privateKey?: string;
+  publicUrl?: string;
 }): Promise<RunningRelay>;

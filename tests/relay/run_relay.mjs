@@ -24,12 +24,16 @@ export function freePort() {
   });
 }
 
-/** Starts the relay; resolves { url, log, stop }. */
-export async function startRelay({ workDir, accountServiceUrl, publicKey, caFile, relayName = 'e2e' }) {
+/**
+ * Starts the relay; resolves { url, log, stop }. Plain HTTP on a free port
+ * unless given a `port` and a TLS `certificate` and `privateKey`; then it
+ * speaks HTTPS and names its links after `publicUrl`.
+ */
+export async function startRelay({ workDir, accountServiceUrl, publicKey, caFile, relayName = 'e2e', port: fixedPort, certificate, privateKey, publicUrl }) {
   const binary = relayBinary();
   if (!existsSync(binary)) throw new Error(`No relay at ${binary}: build the native side first.`);
   mkdirSync(workDir, { recursive: true });
-  const port = await freePort();
+  const port = fixedPort ?? (await freePort());
   const configFile = path.join(workDir, 'relay.json');
   writeFileSync(
     configFile,
@@ -40,6 +44,7 @@ export async function startRelay({ workDir, accountServiceUrl, publicKey, caFile
       account_service_url: accountServiceUrl,
       account_service_public_key: publicKey,
       account_service_ca_file: caFile,
+      ...(certificate ? { certificate, private_key: privateKey, public_url: publicUrl } : {}),
     }),
   );
   const child = spawn(binary, ['--config', configFile], { stdio: ['ignore', 'ignore', 'pipe'] });
@@ -62,7 +67,7 @@ export async function startRelay({ workDir, accountServiceUrl, publicKey, caFile
   });
   child.removeAllListeners('exit');
   return {
-    url: `http://127.0.0.1:${port}`,
+    url: certificate ? publicUrl : `http://127.0.0.1:${port}`,
     log: () => log,
     stop: () =>
       new Promise((ok) => {

@@ -13,7 +13,7 @@ import { NotificationCard } from './NotificationCard';
 import type { BridgeState } from './roomBridge';
 import type { ReadableStore } from '../stores/createStore';
 
-function useMainHostWindow(): boolean {
+export function useMainHostWindow(): boolean {
   const [main, setMain] = useState(false);
   useEffect(() => {
     if (!isInsideHost()) return;

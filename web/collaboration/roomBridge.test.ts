@@ -3,13 +3,12 @@ import { createDecisionRunner } from '../stores/collaboration/decisions';
 import { createMediaInbox } from '../stores/collaboration/mediaInbox';
 import type { RoomStatus } from '../stores/collaboration/currentRoom';
 import { message, SESSION, timingRequest } from '../stores/collaboration/testFixtures';
-import { createCollaborationEnvelope, type CollaborationPayload, type RoomDescriptor } from './protocol';
+import type { RoomDescriptor } from './protocol';
 import { createRoomBridge } from './roomBridge';
 import type { SnapshotMarks, SnapshotSourceReader } from './snapshotSources';
-import type { SocketLike } from './socketLike';
+import { FakeSocket } from './testSocket';
 
 const HOST = '22222222-2222-4222-8222-222222222222';
-const PHONE = '33333333-3333-4333-8333-333333333333';
 const ROOM: RoomDescriptor = {
   transport: 'local',
   sessionId: SESSION,
@@ -23,37 +22,6 @@ const ROOM: RoomDescriptor = {
   pin: '123456',
   mediaSocketUrl: 'ws://192.168.1.20:4000/ws/m',
 };
-
-class FakeSocket implements SocketLike {
-  readyState = 0;
-  sent: Array<{ sessionId: string; senderDeviceId: string; payload: CollaborationPayload }> = [];
-  onopen: SocketLike['onopen'] = null;
-  onclose: SocketLike['onclose'] = null;
-  onerror: SocketLike['onerror'] = null;
-  onmessage: SocketLike['onmessage'] = null;
-  closed = false;
-  send(data: string) {
-    this.sent.push(JSON.parse(data));
-  }
-  close() {
-    this.closed = true;
-    this.readyState = 3;
-  }
-  open() {
-    this.readyState = 1;
-    this.onopen?.({});
-  }
-  fail() {
-    this.readyState = 3;
-    this.onclose?.({});
-  }
-  deliver(payload: CollaborationPayload, sessionId = SESSION, sender = PHONE) {
-    this.onmessage?.({ data: JSON.stringify(createCollaborationEnvelope(sessionId, sender, payload)) });
-  }
-  types() {
-    return this.sent.map((frame) => frame.payload.type);
-  }
-}
 
 function setup() {
   const sockets: FakeSocket[] = [];

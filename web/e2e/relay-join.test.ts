@@ -2,49 +2,32 @@
 // relay checks the operator's account with the real account service, the
 // link needs no room code, and ending the room cuts the phone off.
 
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildSettings, startAccountService, type RunningAccountService } from '../../tests/accounts/run_service.mjs';
 import { launchChromium, SCREENSHOT_DIR } from './harness';
-import { accountCall, freePort, startRelay, type RunningRelay } from './relayFixture';
+import { startRelayWithAccounts, type RelayWithAccounts, type RunningRelay } from './relayFixture';
 import { Operator, ofType, snapshot } from './roomFixture';
 
 const WORK = resolve(__dirname, '..', 'test-results', 'relay-work');
 let browser: Browser;
-let accounts: RunningAccountService;
+let services: RelayWithAccounts;
 let relay: RunningRelay;
-let caFile = '';
-const publicKey = buildSettings().accountServicePublicKey as string;
 
 beforeAll(async () => {
-  rmSync(WORK, { recursive: true, force: true });
   mkdirSync(SCREENSHOT_DIR, { recursive: true });
-  const caDir = join(WORK, 'ca');
-  execFileSync(resolve(__dirname, '..', '..', 'tests', 'accounts', 'make_test_ca.sh'), [caDir], { stdio: 'ignore' });
-  caFile = join(caDir, 'ca.pem');
-  accounts = await startAccountService({ workDir: join(WORK, 'accounts'), caDir, origins: [], port: await freePort() });
-  relay = await startRelay({ workDir: join(WORK, 'relay'), accountServiceUrl: accounts.url, publicKey, caFile });
+  services = await startRelayWithAccounts(WORK);
+  relay = services.relay;
   browser = await launchChromium();
 });
 
 afterAll(async () => {
   await browser?.close();
-  await relay?.stop();
-  await accounts?.stop();
+  await services?.stop();
 });
 
-async function signedInOperator(): Promise<string> {
-  const signedUp = await accountCall(accounts.url, caFile, publicKey, '/auth/v1/signup', {
-    email: 'operator@example.org',
-    password: 'stage-ready-2026',
-    data: { account_intent: 'create_organisation', organisation_name: 'Main hall' },
-  });
-  expect(signedUp.status).toBe(200);
-  return signedUp.body.access_token as string;
-}
+const signedInOperator = () => services.signUp('operator@example.org');
 
 describe('internet room join page', () => {
   it('joins through the link alone, relays requests and closes when the room ends', async () => {

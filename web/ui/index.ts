@@ -12,3 +12,4 @@ export { wrapTabFocus } from './wrapTabFocus';
 export { focusPageStart, restoreLostFocusSoon } from './focusPageStart';
 export { contrastRatio, parseHex, readableShade } from './contrast';
 export { useReadableColour } from './useReadableColour';
+export { useCopiedFlag, COPIED_MS } from './useCopiedFlag';

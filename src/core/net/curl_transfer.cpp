@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace tavrelin::net {
@@ -22,6 +23,12 @@ std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* u
   return total;
 }
 
+bool useCertificateFileSetting(void* curl) {
+  const char* bundle = std::getenv("SSL_CERT_FILE");
+  if (!bundle || !*bundle) return true;
+  return curl_easy_setopt(static_cast<CURL*>(curl), CURLOPT_CAINFO, bundle) == CURLE_OK;
+}
+
 bool prepareBoundedRequest(void* curl, const std::string& url, long limitMs, bool allowHttps, BodySink& body) {
   CURL* handle = static_cast<CURL*>(curl);
   bool prepared = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
@@ -35,6 +42,7 @@ bool prepareBoundedRequest(void* curl, const std::string& url, long limitMs, boo
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_PROTOCOLS,
                                           static_cast<long>(allowHttps ? (CURLPROTO_HTTP | CURLPROTO_HTTPS) : CURLPROTO_HTTP)) == CURLE_OK;
 #endif
+  if (allowHttps) prepared = prepared && useCertificateFileSetting(handle);
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collectBody) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body) == CURLE_OK;
   return prepared;

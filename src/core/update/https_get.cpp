@@ -39,9 +39,7 @@ Handle prepare(const std::string& url, const GetLimits& limits) {
 #endif
   ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-  if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle && *bundle) {
-    ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, bundle) == CURLE_OK;
-  }
+  ok = ok && net::useCertificateFileSetting(h);
   if (!ok) return Handle(nullptr, &curl_easy_cleanup);
   return curl;
 }

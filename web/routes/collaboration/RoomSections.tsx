@@ -2,7 +2,7 @@
 // status, the request centre, the room's access, the links, the devices and
 // the team chat.
 
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useStore } from '../../stores/createStore';
 import { inboxCount, mediaInbox } from '../../stores/collaboration/mediaInbox';
 import { signedMinutes } from '../../stores/collaboration/inboxRules';
@@ -11,7 +11,7 @@ import { COLLABORATION_ANCHORS } from '../../collaboration/sectionLinks';
 import { accessWindowHours, expiryHours, inviteText, shareLinks } from '../../collaboration/shareLinks';
 import { ShareQrDialog } from '../../collaboration/ShareQrDialog';
 import { DecisionButtons, InboxMessage } from '../../collaboration/InboxParts';
-import { Button, cx, Section } from '../../ui';
+import { Button, cx, Section, useCopiedFlag } from '../../ui';
 import { CHAT_LIMIT, type RoomScreen } from './useRoomScreen';
 import { TEXT } from './roomTexts';
 import { DeviceList } from './DeviceList';
@@ -135,26 +135,14 @@ export function RoomAccess({ screen }: { screen: RoomScreen }) {
   );
 }
 
-const COPIED_MS = 1_800;
-
 export function ShareLinks({ screen }: { screen: RoomScreen }) {
   const { room } = screen;
-  const [copied, setCopied] = useState<string | null>(null);
+  const { copied, copy: copyText } = useCopiedFlag();
   const [qr, setQr] = useState<{ label: string; url: string } | null>(null);
-  useEffect(() => {
-    if (copied === null) return;
-    const timer = setTimeout(() => setCopied(null), COPIED_MS);
-    return () => clearTimeout(timer);
-  }, [copied]);
   if (!room || screen.status === 'unavailable') return null;
 
   const copy = async (key: string, text: string) => {
-    try {
-      await navigator.clipboard.writeText(text);
-      setCopied(key);
-    } catch {
-      screen.setError(TEXT.copyFailed);
-    }
+    if (!(await copyText(key, text))) screen.setError(TEXT.copyFailed);
   };
 
   return (

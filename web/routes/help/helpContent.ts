@@ -114,6 +114,17 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     ],
   },
   {
+    id: 'room-internet-display',
+    area: 'Rooms & Outputs',
+    title: 'Show a room on a screen anywhere with an internet display link',
+    steps: [
+      'Sign in first: internet display links need an account. In Rooms, find the room\'s "Internet display" box and choose "Create internet link". Tavrelin asks your relay for a secure, read-only link for this room only.',
+      'Choose "Copy link" to paste the link into a message, or "Show QR" so someone can scan it with a phone or tablet. Open the link in any web browser on an iPad, smart TV or laptop: it shows the room\'s name and countdown and follows every start, pause and change within a second. Viewers cannot change anything.',
+      'The badge shows how the link is doing: "connected" while this computer feeds it, "reconnecting" while the internet connection is down (Tavrelin tries again every 2 seconds), "unavailable" when the relay address cannot be used securely.',
+      'Choose "End link" when the screen is no longer needed: the link stops working at once. A link also ends when you remove its room, sign out, quit Tavrelin, or after 12 hours.',
+    ],
+  },
+  {
     id: 'audience-display',
     area: 'Outputs',
     title: 'Prepare the audience display',
@@ -301,6 +312,12 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'Why can I not see or edit a shared programme?',
     answer:
       'Shared programmes belong to a workspace. They are shown only while you are signed in with that workspace active, so they are hidden in guest mode and in other workspaces, and they return when you sign in to the workspace again. Only owners, administrators and planners can change them: operators and viewers get a read-only view. If you were removed from the workspace, its programmes stay hidden on this computer.',
+  },
+  {
+    id: 'room-display-link-stopped',
+    question: 'Why did an internet display link stop working?',
+    answer:
+      'A room\'s internet display link works only while this Tavrelin window is signed in and running. It ends when someone chooses "End link", removes the room, signs out or chooses local tools only, quits Tavrelin, or after 12 hours. Create a new link from the room\'s "Internet display" box and share it again. If the badge says "reconnecting", check this computer\'s internet connection: the screen catches up as soon as it is back.',
   },
   {
     id: 'phone-join-screen',

@@ -12,6 +12,7 @@ describe('help search', () => {
       'Account & Programmes — Synchronise a programme between devices',
       'Programmes — Recover an event that is running late',
       'Rooms & Outputs — Run different rooms and screens',
+      'Rooms & Outputs — Show a room on a screen anywhere with an internet display link',
       'Outputs — Prepare the audience display',
       'Settings & Outputs — Connect Tavrelin to ProPresenter',
       'Programmes — Use a pre-event countdown or welcome message',

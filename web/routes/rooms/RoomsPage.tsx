@@ -1,5 +1,5 @@
 // /rooms: standalone timers side by side, each with its own controls,
-// durations, preview and the screen it is shown on.
+// durations, preview, the screen it is shown on and its internet display link.
 
 import { useEffect, useState } from 'react';
 import { useDisplaySettings } from '../../canvases/appDisplaySettings';
@@ -11,6 +11,7 @@ import type { Monitor } from '../../stores/monitors';
 import { addPhysicalOutput, assignRoomToOutput } from '../../stores/outputs';
 import type { OutputRecord } from '../../stores/outputsModel';
 import { physicalOutputService as service } from '../../stores/outputsService';
+import { removeRoomLink } from '../../stores/roomLinks/linkStore';
 import { adjustRoom, createRoom, pauseRoom, removeRoom, renameRoom, resetRoom, setRoomDuration, startRoom } from '../../stores/rooms';
 import { MAX_ROOMS, ROOM_NAME_MAX, roomColour, roomPrimaryAction, roomRemaining, roomState, type TimerRoom } from '../../stores/roomsModel';
 import {
@@ -24,6 +25,7 @@ import {
 } from '../../stores/roomsScreens';
 import { Button, Card, cx, Dialog, EmptyState, Field, Notice, Page, PageHeader, Select, TextInput, useReadableColour } from '../../ui';
 import { useMonitorScan, type MonitorScan } from '../outputs/useMonitorScan';
+import { InternetDisplayBox } from './InternetDisplayBox';
 
 const DURATION_MINUTES = [3, 5, 10, 15, 20] as const;
 
@@ -161,6 +163,7 @@ function RoomCard({ room, now, outputs, scan }: { room: TimerRoom; now: number; 
   };
 
   const remove = () => {
+    removeRoomLink(room.id);
     assignRoomToOutput(room.id, null);
     removeRoom(room.id);
   };
@@ -247,6 +250,8 @@ function RoomCard({ room, now, outputs, scan }: { room: TimerRoom; now: number; 
         {warning && <p className="text-[13px] font-medium text-warning-text">{warning}</p>}
         {error && <Notice tone="danger">{error}</Notice>}
       </div>
+
+      <InternetDisplayBox room={room} />
 
       {preview && (
         <Dialog
