@@ -2,7 +2,7 @@
 // band at the top of every page and, in a white box over the product name,
 // the organisation's logo or its name.
 
-import { PDFDocument, PDFName, ParseSpeeds, StandardFonts, type PDFFont, type PDFImage, type PDFRef } from 'pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRef, ParseSpeeds, StandardFonts, type PDFFont, type PDFImage, type PDFPage } from 'pdf-lib';
 import { pdfSafeText } from './textSafety';
 
 export interface ReportBranding {
@@ -103,6 +103,36 @@ function endAtEof(bytes: Uint8Array): Uint8Array {
 }
 
 /**
+ * Adds the branding to a page whose resources are its own dictionary and
+ * whose contents are one stream or a list, as the report pages are: the
+ * page's own drawing is kept inside q … Q and the branding follows, as
+ * pdf-lib would do, but without filling every page with empty resource
+ * dictionaries first. Answers false, changing nothing, for any other page.
+ */
+function stampDirectly(document: PDFDocument, page: PDFPage, stream: PDFRef, resource: readonly ['XObject' | 'Font', PDFName, PDFRef] | null): boolean {
+  const node = page.node;
+  const resources = node.get(PDFName.of('Resources'));
+  const contents = node.get(PDFName.of('Contents'));
+  if (!(resources instanceof PDFDict) || !(contents instanceof PDFRef || contents instanceof PDFArray)) return false;
+  if (resource) {
+    const kind = PDFName.of(resource[0]);
+    const existing = resources.get(kind);
+    if (existing !== undefined && !(existing instanceof PDFDict)) return false;
+    const dictionary = existing ?? document.context.obj({});
+    dictionary.set(resource[1], resource[2]);
+    resources.set(kind, dictionary);
+  }
+  const push = document.context.getPushGraphicsStateContentStream();
+  const pop = document.context.getPopGraphicsStateContentStream();
+  const list = contents instanceof PDFArray ? contents : document.context.obj([contents]);
+  list.insert(0, push);
+  list.push(pop);
+  list.push(stream);
+  node.set(PDFName.of('Contents'), list);
+  return true;
+}
+
+/**
  * One shared branding stream per page size is added to every page's
  * contents, which keeps stamping a report of a thousand pages quick.
  */
@@ -128,9 +158,13 @@ export async function brandReportPdf(pdf: Uint8Array, branding: ReportBranding):
       stream = document.context.register(document.context.stream(brandingCommands(mark, width, height)));
       streams.set(key, stream);
     }
-    if (logo) page.node.setXObject(LOGO_NAME, logo.ref);
-    if (font) page.node.setFontDictionary(FONT_NAME, font.ref);
-    page.node.addContentStream(stream);
+    if (!stampDirectly(document, page, stream, logo ? ['XObject', LOGO_NAME, logo.ref] : font ? ['Font', FONT_NAME, font.ref] : null)) {
+      if (logo) page.node.setXObject(LOGO_NAME, logo.ref);
+      if (font) page.node.setFontDictionary(FONT_NAME, font.ref);
+      page.node.addContentStream(stream);
+    }
   }
-  return endAtEof(await document.save({ useObjectStreams: false, objectsPerTick: Number.POSITIVE_INFINITY }));
+  // The report has no form fields: without the default appearance pass, saving
+  // adds no empty form to the catalogue.
+  return endAtEof(await document.save({ useObjectStreams: false, objectsPerTick: Number.POSITIVE_INFINITY, updateFieldAppearances: false }));
 }

@@ -7,7 +7,7 @@ import { buildActivityPages } from './activityPages';
 import { buildAllocationPage } from './allocationPage';
 import { buildBreakdownPages } from './breakdownPages';
 import { buildExecutivePage } from './executivePage';
-import { writePdf } from './pdfFile';
+import { writePlainPdf } from './pdfFile';
 import type { PdfPage } from './pdfPage';
 import { drawPageFooter } from './reportStyle';
 
@@ -47,5 +47,5 @@ export function reportPdfPages(reports: readonly ServiceReport[], options: Repor
 
 /** The unbranded PDF file. */
 export function writeReportPdf(reports: readonly ServiceReport[], options: ReportPdfOptions): Uint8Array {
-  return writePdf(reportPdfPages(reports, options).map((page) => page.content()));
+  return writePlainPdf(reportPdfPages(reports, options).map((page) => page.bytes()));
 }

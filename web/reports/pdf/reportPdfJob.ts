@@ -3,7 +3,7 @@
 
 import type { ServiceReport } from '../../stores/live/liveModel';
 import { brandReportPdf, type ReportBranding } from './branding';
-import { encodeContents, writeCompressedPdf, writePlainPdf } from './pdfFile';
+import { writeCompressedPdf, writePlainPdf } from './pdfFile';
 import { reportPdfPages } from './reportPdf';
 
 /** The largest PDF the desktop host saves. */
@@ -30,7 +30,7 @@ export async function makeReportPdf(
     locale: request.locale,
     onProgress,
   });
-  const contents = encodeContents(pages.map((page) => page.content()));
+  const contents = pages.map((page) => page.bytes());
   // Branding adds a little to every page: a file already close to the limit
   // is compressed before it is branded rather than branded twice. The plain
   // file is larger than its drawing commands, so it is only written when

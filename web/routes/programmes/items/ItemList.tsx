@@ -8,6 +8,7 @@ import { memo, useLayoutEffect, useMemo, useRef, useState, type ChangeEvent, typ
 import { parseDurationEntry } from '../../../formats/duration';
 import type { PacePolicy } from '../../../stores/programmes/itemList';
 import { ConfirmInline, DurationInput, EmptyState, IconButton, Select, TextInput, cx } from '../../../ui';
+import { createRowPlaces, useRowPlace, type RowPlace, type RowPlaces } from './rowPlaces';
 
 export interface EditableItem {
   id: string;
@@ -66,6 +67,10 @@ export function ItemList({ items, actions, plannedStarts = null, showPolicy = fa
   // A dropped row is drawn afresh at its new place: moved up past many rows
   // with its old key, React would move every row in between instead.
   const drops = useRef(new Map<string, number>());
+  const [places] = useState(createRowPlaces);
+  const itemIds = useMemo(() => items.map((item) => item.id), [items]);
+  places.load(itemIds, plannedStarts);
+  useLayoutEffect(() => places.publish());
   const rowKey = (id: string) => {
     const dropped = drops.current.get(id);
     return dropped === undefined ? id : `${id}:${dropped}`;
@@ -111,9 +116,7 @@ export function ItemList({ items, actions, plannedStarts = null, showPolicy = fa
         <ItemRow
           key={rowKey(item.id)}
           item={item}
-          index={index}
-          last={index === items.length - 1}
-          plannedStart={plannedStarts ? plannedStarts[index] ?? '' : null}
+          places={places}
           showPolicy={showPolicy}
           macroChoice={macroChoice}
           actions={actions}
@@ -134,9 +137,7 @@ interface DragHandlers {
 
 interface ItemRowProps {
   item: EditableItem;
-  index: number;
-  last: boolean;
-  plannedStart: string | null;
+  places: RowPlaces;
   showPolicy: boolean;
   macroChoice: MacroChoice | null;
   actions: ItemActions;
@@ -171,39 +172,41 @@ interface RowHandlers {
  * when called, so a row that only changed place does not hand new functions
  * to its controls.
  */
-function useRowHandlers(item: EditableItem, index: number, last: boolean, actions: ItemActions, drag: DragHandlers, setConfirming: (value: boolean) => void): RowHandlers {
-  const place = useRef({ item, index, last, actions, drag });
+function useRowHandlers(item: EditableItem, places: RowPlaces, actions: ItemActions, drag: DragHandlers, setConfirming: (value: boolean) => void): RowHandlers {
+  const current = useRef({ item, actions, drag });
   useLayoutEffect(() => {
-    place.current = { item, index, last, actions, drag };
+    current.current = { item, actions, drag };
   });
   return useMemo<RowHandlers>(() => {
-    const now = () => place.current;
+    const now = () => current.current;
+    const index = () => places.place(now().item.id)?.index ?? -1;
+    const isLast = (at: number) => at === places.count() - 1;
     const update = (patch: ItemPatch) => now().actions.update(now().item.id, patch);
     return {
       moveUp() {
-        const { index, actions } = now();
-        if (index > 0) actions.move(index, index - 1);
+        const at = index();
+        if (at > 0) now().actions.move(at, at - 1);
       },
       moveDown() {
-        const { index, last, actions } = now();
-        if (!last) actions.move(index, index + 1);
+        const at = index();
+        if (at >= 0 && !isLast(at)) now().actions.move(at, at + 1);
       },
       duplicate: () => now().actions.duplicate(now().item.id),
       askDelete: () => setConfirming(true),
       handleKey(event) {
         if (!event.altKey) return;
-        const { index, last, actions } = now();
-        if (event.key === 'ArrowUp' && index > 0) {
+        const at = index();
+        if (event.key === 'ArrowUp' && at > 0) {
           event.preventDefault();
-          actions.move(index, index - 1);
-        } else if (event.key === 'ArrowDown' && !last) {
+          now().actions.move(at, at - 1);
+        } else if (event.key === 'ArrowDown' && at >= 0 && !isLast(at)) {
           event.preventDefault();
-          actions.move(index, index + 1);
+          now().actions.move(at, at + 1);
         }
       },
-      dragStart: (event) => now().drag.start(now().index, event),
-      dragOver: (event) => now().drag.over(now().index, event),
-      drop: (event) => now().drag.drop(now().index, event),
+      dragStart: (event) => now().drag.start(index(), event),
+      dragOver: (event) => now().drag.over(index(), event),
+      drop: (event) => now().drag.drop(index(), event),
       title: (event) => update({ title: event.target.value }),
       notes: (event) => update({ notes: event.target.value }),
       duration(text) {
@@ -215,11 +218,19 @@ function useRowHandlers(item: EditableItem, index: number, last: boolean, action
       pacePolicy: (event) => update({ pacePolicy: event.target.value as PacePolicy }),
       macro: (event) => update({ proPresenterMacroId: event.target.value }),
     };
-  }, [setConfirming]);
+  }, [places, setConfirming]);
 }
 
+const numberOf = (place: RowPlace | null) => (place ? place.index + 1 : 0);
+const plannedStartOf = (place: RowPlace | null) => place?.plannedStart ?? null;
+/** 1 when first, 2 when last, 3 when both. */
+const endsOf = (place: RowPlace | null, count: number) => (place ? (place.index === 0 ? 1 : 0) + (place.index === count - 1 ? 2 : 0) : 0);
+
 /** The Move, Duplicate and Delete buttons; drawn again only when the row reaches or leaves an end. */
-const RowButtons = memo(function RowButtons({ first, last, handlers }: { first: boolean; last: boolean; handlers: RowHandlers }) {
+const RowButtons = memo(function RowButtons({ id, places, handlers }: { id: string; places: RowPlaces; handlers: RowHandlers }) {
+  const ends = useRowPlace(places, id, endsOf);
+  const first = (ends & 1) !== 0;
+  const last = (ends & 2) !== 0;
   return (
     <div className="flex items-center gap-0.5">
       <IconButton icon="arrow-up" label="Move up" disabled={first} onClick={handlers.moveUp} />
@@ -230,14 +241,14 @@ const RowButtons = memo(function RowButtons({ first, last, handlers }: { first: 
   );
 });
 
-const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPolicy, macroChoice, actions, dropTarget, drag }: ItemRowProps) {
+// A reorder changes the number (and planned start) of many rows at once, so
+// only the small parts that show them are drawn again (they follow the row's
+// place by id); the fields, selects and buttons stay as they are.
+const ItemRow = memo(function ItemRow({ item, places, showPolicy, macroChoice, actions, dropTarget, drag }: ItemRowProps) {
   const [confirming, setConfirming] = useState(false);
-  const handlers = useRowHandlers(item, index, last, actions, drag, setConfirming);
-  const label = item.title.trim() === '' ? `Item ${index + 1}` : item.title;
-
-  const macroId = item.proPresenterMacroId ?? '';
-  const macros = macroChoice?.macros ?? [];
-  const unknownMacro = macroId !== '' && !macros.some((m) => m.id === macroId);
+  const handlers = useRowHandlers(item, places, actions, drag, setConfirming);
+  // Read, not followed: when only the place changes, RowMarks renames the fields.
+  const labels = fieldLabels(numberOf(places.place(item.id)));
 
   return (
     <li
@@ -247,76 +258,19 @@ const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPol
       data-testid="item-row"
     >
       <div className="flex flex-wrap items-center gap-2">
-        <span
-          className="flex h-9 w-7 cursor-grab items-center justify-center rounded text-fg-subtle hover:bg-surface-2 focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus"
-          draggable
-          tabIndex={0}
-          role="button"
-          aria-label={`Drag to reorder ${label}. Alt+Up or Alt+Down moves it.`}
-          onDragStart={handlers.dragStart}
-          onDragEnd={drag.end}
-          onKeyDown={handlers.handleKey}
-          data-testid="drag-handle"
-        >
-          {HANDLE_DOTS}
-        </span>
-        <span className="w-6 text-right text-sm font-semibold tabular-nums text-fg-muted">{index + 1}</span>
-        <TextInput
-          className="min-w-[10rem] flex-1"
-          aria-label={`Title of item ${index + 1}`}
-          value={item.title}
-          onChange={handlers.title}
-          data-testid="item-title"
+        <RowMarks id={item.id} title={item.title} places={places} handlers={handlers} onDragEnd={drag.end} />
+        <TitleField title={item.title} label={labels.title} onChange={handlers.title} />
+        <PlannedStart id={item.id} places={places} />
+        <RowFields
+          id={item.id}
+          places={places}
+          durationSeconds={item.durationSeconds}
+          pacePolicy={showPolicy ? item.pacePolicy : null}
+          handlers={handlers}
+          labels={labels}
         />
-        {plannedStart !== null && (
-          <span className="w-20 text-sm tabular-nums text-fg-muted" title="Planned start">
-            {plannedStart}
-          </span>
-        )}
-        <DurationInput
-          seconds={item.durationSeconds}
-          aria-label={`Duration of item ${index + 1}`}
-          onCommit={handlers.duration}
-          data-testid="item-duration"
-        />
-        {showPolicy && (
-          <span className="inline-block w-48 shrink-0">
-            <Select
-              aria-label={`Pace policy of item ${index + 1}`}
-              value={item.pacePolicy}
-              options={POLICY_OPTIONS}
-              onChange={handlers.pacePolicy}
-            />
-          </span>
-        )}
-        <RowButtons first={index === 0} last={last} handlers={handlers} />
       </div>
-      <div className="mt-2 flex flex-wrap items-center gap-2 pl-[4.25rem]">
-        <TextInput
-          className="min-w-[12rem] flex-1"
-          placeholder="Notes (optional)"
-          aria-label={`Notes for item ${index + 1}`}
-          value={item.notes}
-          onChange={handlers.notes}
-        />
-        {macroChoice && (
-          <span className="inline-block w-56 shrink-0">
-          <Select
-            aria-label={`ProPresenter macro for item ${index + 1}`}
-            value={macroId}
-            onChange={handlers.macro}
-          >
-            <option value="">No macro</option>
-            {macros.map((m) => (
-              <option key={m.id} value={m.id}>
-                {m.name}
-              </option>
-            ))}
-            {unknownMacro && <option value={macroId}>Saved macro — unavailable</option>}
-          </Select>
-          </span>
-        )}
-      </div>
+      <RowNotes notes={item.notes} macroId={item.proPresenterMacroId ?? ''} macroChoice={macroChoice} handlers={handlers} labels={labels} />
       {confirming && (
         <div className="mt-2">
           <ConfirmInline
@@ -331,5 +285,163 @@ const ItemRow = memo(function ItemRow({ item, index, last, plannedStart, showPol
         </div>
       )}
     </li>
+  );
+}, sameRow);
+
+/** A row is drawn again when what it shows changes; its position (`order`) is followed by its parts. */
+function sameRow(before: ItemRowProps, after: ItemRowProps): boolean {
+  const a = before.item;
+  const b = after.item;
+  return (
+    (a === b ||
+      (a.id === b.id &&
+        a.title === b.title &&
+        a.durationSeconds === b.durationSeconds &&
+        a.notes === b.notes &&
+        a.pacePolicy === b.pacePolicy &&
+        a.proPresenterMacroId === b.proPresenterMacroId)) &&
+    before.places === after.places &&
+    before.showPolicy === after.showPolicy &&
+    before.macroChoice === after.macroChoice &&
+    before.actions === after.actions &&
+    before.dropTarget === after.dropTarget &&
+    before.drag === after.drag
+  );
+}
+
+interface RowMarksProps {
+  id: string;
+  title: string;
+  places: RowPlaces;
+  handlers: RowHandlers;
+  onDragEnd: () => void;
+}
+
+/**
+ * The drag handle and the row's number. When only the row's place changes,
+ * the row's fields are not drawn again: their names ("Title of item 3") are
+ * brought up to date here instead.
+ */
+function RowMarks({ id, title, places, handlers, onDragEnd }: RowMarksProps) {
+  const number = useRowPlace(places, id, numberOf);
+  const label = title.trim() === '' ? `Item ${number}` : title;
+  const numberRef = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => {
+    const row = numberRef.current?.closest('li');
+    if (!row) return;
+    const labels = fieldLabels(number);
+    for (const field of row.querySelectorAll<HTMLElement>('[data-field]')) {
+      const text = labels[field.dataset.field as keyof FieldLabels];
+      if (text !== undefined && field.getAttribute('aria-label') !== text) field.setAttribute('aria-label', text);
+    }
+  }, [number]);
+  return (
+    <>
+      <span
+        className="flex h-9 w-7 cursor-grab items-center justify-center rounded text-fg-subtle hover:bg-surface-2 focus-visible:outline focus-visible:outline-2 focus-visible:outline-focus"
+        draggable
+        tabIndex={0}
+        role="button"
+        aria-label={`Drag to reorder ${label}. Alt+Up or Alt+Down moves it.`}
+        onDragStart={handlers.dragStart}
+        onDragEnd={onDragEnd}
+        onKeyDown={handlers.handleKey}
+        data-testid="drag-handle"
+      >
+        {HANDLE_DOTS}
+      </span>
+      <span ref={numberRef} className="w-6 text-right text-sm font-semibold tabular-nums text-fg-muted">
+        {number}
+      </span>
+    </>
+  );
+}
+
+/** The planned start column, when the list has one. */
+function PlannedStart({ id, places }: { id: string; places: RowPlaces }) {
+  const start = useRowPlace(places, id, plannedStartOf);
+  if (start === null) return null;
+  return (
+    <span className="w-20 text-sm tabular-nums text-fg-muted" title="Planned start">
+      {start}
+    </span>
+  );
+}
+
+/** The accessible names of a row's fields. */
+interface FieldLabels {
+  title: string;
+  duration: string;
+  policy: string;
+  notes: string;
+  macro: string;
+}
+
+const fieldLabels = (number: number): FieldLabels => ({
+  title: `Title of item ${number}`,
+  duration: `Duration of item ${number}`,
+  policy: `Pace policy of item ${number}`,
+  notes: `Notes for item ${number}`,
+  macro: `ProPresenter macro for item ${number}`,
+});
+
+const TitleField = memo(function TitleField({ title, label, onChange }: { title: string; label: string; onChange: (event: ChangeEvent<HTMLInputElement>) => void }) {
+  return <TextInput className="min-w-[10rem] flex-1" aria-label={label} data-field="title" value={title} onChange={onChange} data-testid="item-title" />;
+});
+
+interface RowFieldsProps {
+  id: string;
+  places: RowPlaces;
+  durationSeconds: number;
+  /** null when the list shows no pace policy. */
+  pacePolicy: PacePolicy | null;
+  handlers: RowHandlers;
+  labels: FieldLabels;
+}
+
+/** The duration, the pace policy and the row buttons. */
+const RowFields = memo(function RowFields({ id, places, durationSeconds, pacePolicy, handlers, labels }: RowFieldsProps) {
+  return (
+    <>
+      <DurationInput seconds={durationSeconds} aria-label={labels.duration} data-field="duration" onCommit={handlers.duration} data-testid="item-duration" />
+      {pacePolicy !== null && (
+        <span className="inline-block w-48 shrink-0">
+          <Select aria-label={labels.policy} data-field="policy" value={pacePolicy} options={POLICY_OPTIONS} onChange={handlers.pacePolicy} />
+        </span>
+      )}
+      <RowButtons id={id} places={places} handlers={handlers} />
+    </>
+  );
+});
+
+interface RowNotesProps {
+  notes: string;
+  macroId: string;
+  macroChoice: MacroChoice | null;
+  handlers: RowHandlers;
+  labels: FieldLabels;
+}
+
+/** The second line: notes and, where ProPresenter is set up, the macro. */
+const RowNotes = memo(function RowNotes({ notes, macroId, macroChoice, handlers, labels }: RowNotesProps) {
+  const macros = macroChoice?.macros ?? [];
+  const unknownMacro = macroId !== '' && !macros.some((m) => m.id === macroId);
+  return (
+    <div className="mt-2 flex flex-wrap items-center gap-2 pl-[4.25rem]">
+      <TextInput className="min-w-[12rem] flex-1" placeholder="Notes (optional)" aria-label={labels.notes} data-field="notes" value={notes} onChange={handlers.notes} />
+      {macroChoice && (
+        <span className="inline-block w-56 shrink-0">
+          <Select aria-label={labels.macro} data-field="macro" value={macroId} onChange={handlers.macro}>
+            <option value="">No macro</option>
+            {macros.map((m) => (
+              <option key={m.id} value={m.id}>
+                {m.name}
+              </option>
+            ))}
+            {unknownMacro && <option value={macroId}>Saved macro — unavailable</option>}
+          </Select>
+        </span>
+      )}
+    </div>
   );
 });
