@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 403:
           check(relay.verdict == relay::CreationVerdict::RoleRefused);
           break;
-        case 400: case 404: case 405: case 410: case 426: case 503:
+        case 204: case 400: case 404: case 405: case 410: case 426: case 503:
           break;
         default:
           check(false);

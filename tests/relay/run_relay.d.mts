@@ -11,4 +11,17 @@ export function startRelay(options: {
   publicKey: string;
   caFile: string;
   relayName?: string;
+  port?: number;
+  tls?: { certificate: string; privateKey: string };
+  smtpUrl?: string;
+  mailFrom?: string;
+  allowedOrigins?: string[];
 }): Promise<RunningRelay>;
+export function accountCall(
+  serviceUrl: string,
+  caFile: string,
+  publicKey: string,
+  path: string,
+  body: unknown,
+  token?: string,
+): Promise<{ status: number; body: any }>;
