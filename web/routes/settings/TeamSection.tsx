@@ -123,7 +123,7 @@ function TeamRow({ entry, viewer, busy }: { entry: TeamEntry; viewer: TeamViewer
         <div className="min-w-0">
           <p className="truncate text-sm font-medium text-fg">
             {entry.email}
-            {own && <span className="ml-1 font-normal text-fg-muted">(you)</span>}
+            {own && <span className="font-normal text-fg-muted">{' (you)'}</span>}
           </p>
           <p className="text-[13px] text-fg-muted">{entryDetail(entry)}</p>
         </div>
