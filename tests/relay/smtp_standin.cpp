@@ -116,6 +116,7 @@ SmtpStandIn::SmtpStandIn(std::uint16_t port, std::function<void(const ReceivedMa
         break;
       }
       open_sockets_.push_back(socket);
+      ++connections_;
       sessions_.emplace_back([this, socket] { serve(socket); });
     }
   });

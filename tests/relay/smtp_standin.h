@@ -35,6 +35,8 @@ class SmtpStandIn {
   // Answers 554 to every message from now on (a mail server refusing).
   void refuse_messages(bool refuse) { refuse_ = refuse; }
   std::vector<ReceivedMail> received() const;
+  // Connections accepted so far.
+  std::size_t connections() const { return connections_; }
   // Waits until at least `count` messages are in; false after `limit_ms`.
   bool wait_for(std::size_t count, int limit_ms) const;
   void stop();
@@ -46,6 +48,7 @@ class SmtpStandIn {
   std::uint16_t port_ = 0;
   std::atomic<bool> refuse_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> connections_{0};
   std::function<void(const ReceivedMail&)> on_mail_;
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;

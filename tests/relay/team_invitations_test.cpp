@@ -6,8 +6,11 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
+
 #include "invitation_mail.h"
 #include "relay_fixture.h"
+#include "smtp_sender.h"
 #include "smtp_standin.h"
 #include "team_invitations.h"
 
@@ -256,6 +259,59 @@ TEST(InvitationAddress, OnlyOnePlainAddressPasses) {
   for (const char* bad : {"a@example.org\r\n", "a@@example.org", "a@example", ".a@example.org", "a.@example.org",
                           "a@example.org,b@example.org", "a;b@example.org", "a@exa_mple.org", "a(b)@example.org"})
     EXPECT_FALSE(is_plain_email(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace tavrelin::relay::testing
+
+namespace tavrelin::relay::testing {
+namespace {
+
+TEST(InvitationSettings, TheMailServerSettingsAreCheckedAndThePasswordCanComeFromTheEnvironment) {
+  const json base = {{"account_service_url", "https://accounts.example.org"},
+                     {"account_service_public_key", kPublicKey},
+                     {"mail_from", "invitations@example.org"}};
+  const auto with = [&](json change) {
+    json file = base;
+    file.update(change);
+    return file;
+  };
+  for (const json& bad : {with({{"smtp_url", "http://mail.example.org"}}),
+                          with({{"smtp_url", "smtp://user:secret@mail.example.org:587"}}),
+                          with({{"smtp_url", "smtps://mail.example.org\r\n"}}),
+                          with({{"smtp_url", "smtps://mail.example.org"}, {"mail_from", "a@example.org\r\nBcc: b@example.org"}}),
+                          with({{"smtp_url", "smtps://mail.example.org"}, {"mail_from_name", "Tavrelin\r\nBcc: b@example.org"}}),
+                          with({{"allowed_origins", "tavrelin://localhost"}})}) {
+    EXPECT_THROW(config_from_json(bad, "/"), std::runtime_error) << bad.dump();
+  }
+
+  ::setenv("TAVRELIN_TEST_SMTP_SECRET", "from-the-environment", 1);
+  const RelayConfig config =
+      config_from_json(with({{"smtp_url", "smtp://mail.example.org:587"}, {"smtp_username", "relay"},
+                             {"smtp_password_env", "TAVRELIN_TEST_SMTP_SECRET"}}),
+                       "/");
+  ::unsetenv("TAVRELIN_TEST_SMTP_SECRET");
+  EXPECT_EQ(config.invitations.smtp.password, "from-the-environment");
+  EXPECT_EQ(config.invitations.smtp.from_name, "Tavrelin");
+  EXPECT_EQ(config.allowed_origins, std::vector<std::string>{"tavrelin://localhost"});
+  EXPECT_TRUE(config_from_json(base, "/").invitations.smtp.url.empty());
+}
+
+TEST(InvitationSettings, PlainSmtpIsUsedOnlyOnThisComputer) {
+  // The stand-in offers no STARTTLS. Reached by its loopback address it gets
+  // the message; reached by an address the relay does not count as this
+  // computer (the IPv4-mapped form), the relay insists on STARTTLS and sends
+  // nothing in the clear.
+  tavrelin::testing::SmtpStandIn smtp;
+  SmtpSettings settings;
+  settings.from_address = "invitations@tavrelin.test";
+  settings.timeout_ms = 5000;
+  settings.url = "smtp://127.0.0.1:" + std::to_string(smtp.port());
+  EXPECT_TRUE(send_mail(settings, "a@example.org", "Subject: x\r\n\r\nHello\r\n"));
+  settings.url = "smtp://[::ffff:127.0.0.1]:" + std::to_string(smtp.port());
+  EXPECT_FALSE(send_mail(settings, "a@example.org", "Subject: x\r\n\r\nHello\r\n"));
+  EXPECT_EQ(smtp.connections(), 2u) << "the second attempt reached the server";
+  EXPECT_EQ(smtp.received().size(), 1u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { chromium, type Browser, type Locator, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildSettings, startAccountService, trustTestAuthority, type RunningAccountService } from '../../tests/accounts/run_service.mjs';
 import { startSmtpStandIn, type RunningSmtpStandIn } from '../../tests/relay/run_smtp_standin.mjs';
@@ -89,6 +89,15 @@ const organisationsOf = async (token: string) =>
     (row) => `${row.organisation_name}:${row.role}`,
   );
 
+/** Removes a member (or cancels a pending invitation) through the row's button and its question. */
+async function removeFromTeam(team: Locator, email: string, pending: boolean) {
+  await team.getByRole('button', { name: `${pending ? 'Cancel invitation for' : 'Remove'} ${email}` }).click();
+  await team.getByText(`Are you sure you want to ${pending ? 'cancel this invitation' : 'remove this person'}?`).waitFor();
+  await team.getByRole('group', { name: 'Confirm' }).getByRole('button', { name: pending ? 'Cancel invitation' : 'Remove' }).click();
+  await team.getByText(pending ? 'Invitation cancelled.' : 'Team access removed.').waitFor();
+  await expect.poll(() => team.getByRole('listitem').filter({ hasText: email }).count()).toBe(0);
+}
+
 describe('team access', () => {
   it('the owner invites by e-mail, the invitee accepts and switches, the owner changes the role and removes them', async () => {
     await signUp('owner@example.org', 'Grace Hall');
@@ -148,11 +157,7 @@ describe('team access', () => {
     expect(await organisationsOf(singerToken)).toContain('Grace Hall:operator');
     await team.screenshot({ path: join(SCREENSHOT_DIR, 'team-role-changed.png') });
 
-    await team.getByRole('button', { name: 'Remove singer@example.org' }).click();
-    await team.getByText('Are you sure you want to remove this person?').waitFor();
-    await team.getByRole('group', { name: 'Confirm' }).getByRole('button', { name: 'Remove' }).click();
-    await team.getByText('Team access removed.').waitFor();
-    await expect.poll(() => team.getByRole('listitem').filter({ hasText: 'singer@example.org' }).count()).toBe(0);
+    await removeFromTeam(team, 'singer@example.org', false);
     expect(await organisationsOf(singerToken)).toEqual(['Singer home:owner']);
   });
 
@@ -177,10 +182,6 @@ describe('team access', () => {
     await team.getByText('keys@example.org').waitFor();
     await team.screenshot({ path: join(SCREENSHOT_DIR, 'team-mail-failed.png') });
 
-    await team.getByRole('button', { name: 'Cancel invitation for drums@example.org' }).click();
-    await team.getByText('Are you sure you want to cancel this invitation?').waitFor();
-    await team.getByRole('group', { name: 'Confirm' }).getByRole('button', { name: 'Cancel invitation' }).click();
-    await team.getByText('Invitation cancelled.').waitFor();
-    await expect.poll(() => team.getByRole('listitem').filter({ hasText: 'drums@example.org' }).count()).toBe(0);
+    await removeFromTeam(team, 'drums@example.org', true);
   });
 });
