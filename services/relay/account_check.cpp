@@ -34,13 +34,6 @@ CreationVerdict verdict_for(long status, const std::string& body, const std::str
   return CreationVerdict::RoleRefused;
 }
 
-bool is_header_safe_token(const std::string& bearer) {
-  if (bearer.empty()) return false;
-  for (unsigned char c : bearer)
-    if (c < 0x21 || c == 0x7f) return false;
-  return true;
-}
-
 AccountReply call_account_service(const AccountServiceSettings& settings, const std::string& bearer,
                                   const std::string& path, const std::string* body) {
   AccountReply reply;

@@ -35,7 +35,12 @@ AccountReply call_account_service(const AccountServiceSettings& settings, const 
                                   const std::string& path, const std::string* body);
 
 // True when `bearer` can go on a header line as it is.
-bool is_header_safe_token(const std::string& bearer);
+inline bool is_header_safe_token(const std::string& bearer) {
+  if (bearer.empty()) return false;
+  for (unsigned char c : bearer)
+    if (c < 0x21 || c == 0x7f) return false;
+  return true;
+}
 
 // Owners, administrators and operators run events; planners and viewers
 // may not create rooms.
