@@ -86,73 +86,83 @@ async function inviteWith(session: TeamSession, email: string, role: InvitableRo
   await sendInvitation(session.session, { organisationId: session.organisationId, email, role });
 }
 
-/** Sends an invitation; true when it was e-mailed. */
-export async function invite(rawEmail: string, role: InvitableRole): Promise<boolean> {
-  const email = normaliseEmail(rawEmail);
-  if (!email || teamStore.getSnapshot().busy) return false;
-  patch({ busy: true, inviteLine: null });
+/**
+ * One change to the team: busy while it runs, its outcome on `line`, and the
+ * list read again after a success, or after a failure that still saved an
+ * invitation.
+ */
+async function runTeamAction(
+  line: 'inviteLine' | 'peopleLine',
+  signInText: string,
+  work: (session: TeamSession) => Promise<void>,
+  successText: string,
+  fallback: string,
+): Promise<boolean> {
+  if (teamStore.getSnapshot().busy) return false;
+  patch({ busy: true, [line]: null });
   try {
-    const session = await teamSession(TEAM_SIGN_IN.invite);
-    await inviteWith(session, email, role);
-    patch({ busy: false, inviteLine: { tone: 'success', text: invitedText(email) } });
+    await work(await teamSession(signInText));
+    patch({ busy: false, [line]: { tone: 'success', text: successText } });
     void loadTeam();
     return true;
   } catch (failure) {
-    const text = failureText(failure, 'The invitation email could not be sent.');
-    patch({ busy: false, inviteLine: { tone: 'danger', text } });
+    const text = failureText(failure, fallback);
+    patch({ busy: false, [line]: { tone: 'danger', text } });
     if (invitationWasSaved(text)) void loadTeam();
     return false;
   }
+}
+
+/** Sends an invitation; true when it was e-mailed. */
+export function invite(rawEmail: string, role: InvitableRole): Promise<boolean> {
+  const email = normaliseEmail(rawEmail);
+  if (!email) return Promise.resolve(false);
+  return runTeamAction(
+    'inviteLine',
+    TEAM_SIGN_IN.invite,
+    (session) => inviteWith(session, email, role),
+    invitedText(email),
+    'The invitation email could not be sent.',
+  );
 }
 
 /** A member gets the new role; a pending invitation is sent again with it. */
-export async function changeRole(entry: TeamEntry, role: InvitableRole): Promise<boolean> {
-  if (entry.role === role || teamStore.getSnapshot().busy) return false;
-  patch({ busy: true, peopleLine: null });
-  try {
-    const session = await teamSession(TEAM_SIGN_IN.update);
-    if (isPending(entry)) {
-      await inviteWith(session, entry.email, role);
-    } else {
-      await callTeamProcedure(
-        'update_organisation_member_role',
-        { target_organisation: session.organisationId, target_user: entry.userId, next_role: role },
-        session.session,
-        'The role could not be changed.',
-      );
-    }
-    patch({ busy: false, peopleLine: { tone: 'success', text: roleChangedText(entry, role as OrganisationRole) } });
-    void loadTeam();
-    return true;
-  } catch (failure) {
-    const text = failureText(failure, 'The role could not be changed.');
-    patch({ busy: false, peopleLine: { tone: 'danger', text } });
-    if (invitationWasSaved(text)) void loadTeam();
-    return false;
-  }
+export function changeRole(entry: TeamEntry, role: InvitableRole): Promise<boolean> {
+  if (entry.role === role) return Promise.resolve(false);
+  return runTeamAction(
+    'peopleLine',
+    TEAM_SIGN_IN.update,
+    (session) =>
+      isPending(entry)
+        ? inviteWith(session, entry.email, role)
+        : callTeamProcedure(
+            'update_organisation_member_role',
+            { target_organisation: session.organisationId, target_user: entry.userId, next_role: role },
+            session.session,
+            'The role could not be changed.',
+          ).then(() => undefined),
+    roleChangedText(entry, role as OrganisationRole),
+    'The role could not be changed.',
+  );
 }
 
 /** Removes a member's access or cancels a pending invitation (after the screen asked). */
-export async function removeEntry(entry: TeamEntry): Promise<boolean> {
-  if (teamStore.getSnapshot().busy) return false;
-  patch({ busy: true, peopleLine: null });
-  try {
-    const session = await teamSession(TEAM_SIGN_IN.update);
-    await callTeamProcedure(
-      'remove_organisation_team_entry',
-      {
-        target_organisation: session.organisationId,
-        target_user: entry.userId || null,
-        target_invitation: entry.invitationId || null,
-      },
-      session.session,
-      'Access could not be removed.',
-    );
-    patch({ busy: false, peopleLine: { tone: 'success', text: removedText(entry) } });
-    void loadTeam();
-    return true;
-  } catch (failure) {
-    patch({ busy: false, peopleLine: { tone: 'danger', text: failureText(failure, 'Access could not be removed.') } });
-    return false;
-  }
+export function removeEntry(entry: TeamEntry): Promise<boolean> {
+  return runTeamAction(
+    'peopleLine',
+    TEAM_SIGN_IN.update,
+    (session) =>
+      callTeamProcedure(
+        'remove_organisation_team_entry',
+        {
+          target_organisation: session.organisationId,
+          target_user: entry.userId || null,
+          target_invitation: entry.invitationId || null,
+        },
+        session.session,
+        'Access could not be removed.',
+      ).then(() => undefined),
+    removedText(entry),
+    'Access could not be removed.',
+  );
 }
