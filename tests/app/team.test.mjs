@@ -14,7 +14,7 @@ import { after, before, describe, test } from 'node:test';
 import { buildSettings, trustTestAuthority } from '../accounts/run_service.mjs';
 import { accountCall, startRelay } from '../relay/run_relay.mjs';
 import { startSmtpStandIn } from '../relay/run_smtp_standin.mjs';
-import { APP_ORIGIN, RealApp, bodyText, clickButtonExpression, freePort, go, makeHome, screenshot, waitFor } from './lib/real_app.mjs';
+import { APP_ORIGIN, RealApp, bodyText, clickButtonExpression, freePort, go, makeHome, screenshot, storedOnDisk, waitFor } from './lib/real_app.mjs';
 import { useAccountDesktop } from './lib/account_desktop.mjs';
 import { fillExpression, signUpInApp } from './lib/collaboration_app.mjs';
 
@@ -98,6 +98,9 @@ describe('team access in the real app', { timeout: 280000 }, () => {
       );
       await until(async () => (await text()).includes('Invitation pending'), 'the pending entry');
       await screenshot(desktop.xvfb.display, path.join(work, 'app-team-invited.png'));
+      // The engine writes local storage to disk a little after the page: the
+      // session must be there before this app closes and opens again.
+      await until(() => storedOnDisk(desktop.home, owner.refreshToken), 'the session on disk', 60000);
     });
     const mail = await smtp.waitForMessage((m) => m.to.includes('singer@example.org'));
     assert.match(mail.data, /^From: "Tavrelin" <invitations@tavrelin\.test>\r$/m);
@@ -128,7 +131,12 @@ describe('team access in the real app', { timeout: 280000 }, () => {
     // The owner changes the role, then removes the member.
     await withApp(desktop.home, async (main, text) => {
       await go(main, '/settings');
-      await until(() => main.evaluate(`!!document.querySelector('select[aria-label="Role for singer@example.org"]')`), 'the member row');
+      try {
+        await until(() => main.evaluate(`!!document.querySelector('select[aria-label="Role for singer@example.org"]')`), 'the member row');
+      } catch (failure) {
+        await screenshot(desktop.xvfb.display, path.join(work, 'app-team-no-member-row.png'));
+        throw new Error(`${failure.message}; the page read:\n${await text()}`);
+      }
       assert.equal(await main.evaluate(chooseExpression('Role for singer@example.org', 'operator')), true);
       await until(async () => (await text()).includes('singer@example.org is now operator.'), 'the role changed');
       await screenshot(desktop.xvfb.display, path.join(work, 'app-team-role-changed.png'));
