@@ -5,7 +5,9 @@
 // whether time jumps past the rooms' lifetime; the rest is the request as
 // it came off the wire. "{room}", "{media}" and "{observer}" in it stand
 // for a live room's id and two of its tokens, so the fuzzer reaches real
-// rooms.
+// rooms. Invitations reach a desk whose account service always answers
+// "owner of org" and whose mail server checks every message it is given:
+// one plain recipient, CRLF line ends, and only the desk's own header lines.
 
 #include <utility>  // Boost 1.74's awaitable.hpp needs std::exchange declared first.
 
@@ -20,6 +22,7 @@
 
 #include "collaboration/join_page.h"
 #include "relay_routes.h"
+#include "team_invitations.h"
 
 using namespace tavrelin;
 using namespace tavrelin::collaboration;
@@ -38,6 +41,33 @@ void check(bool holds) {
   if (!holds) __builtin_trap();
 }
 
+relay::AccountReply fake_account_service(const std::string&, const std::string& path, const std::string*) {
+  if (path == "/auth/v1/user") return {true, 200, R"({"id":"u1","email":"owner@example.org"})"};
+  if (path == "/rest/v1/rpc/list_my_organisations")
+    return {true, 200, R"([{"organisation_id":"org","organisation_name":"Choir\r\nBcc: x@example.org","role":"owner"}])"};
+  return {true, 200, R"({"id":"inv","expires_at":"2026-12-30T00:00:00.000Z"})"};
+}
+
+bool checked_mail(const std::string& to, const std::string& message) {
+  check(relay::is_plain_email(to));
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    if (message[i] == '\n') check(i > 0 && message[i - 1] == '\r');
+    if (message[i] == '\r') check(i + 1 < message.size() && message[i + 1] == '\n');
+  }
+  const std::size_t end = message.find("\r\n\r\n");
+  check(end != std::string::npos);
+  std::size_t start = 0;
+  while (start < end) {
+    const std::size_t line_end = message.find("\r\n", start);
+    const std::string name = message.substr(start, message.find(':', start) - start);
+    check(name == "From" || name == "To" || name == "Subject" || name == "Date" || name == "Message-ID" ||
+          name == "MIME-Version" || name == "Content-Type" || name == "Content-Transfer-Encoding" ||
+          name == "Auto-Submitted");
+    start = line_end + 2;
+  }
+  return true;
+}
+
 struct Relay {
   Relay() : clock(std::make_shared<FuzzClock>()) { reset(); }
 
@@ -47,8 +77,14 @@ struct Relay {
     settings.max_rooms = 6;
     settings.room_lifetime = std::chrono::seconds(3600);
     rooms = std::make_shared<relay::RoomDirectory>(clock, settings);
-    router = std::make_unique<relay::RelayRouter>(rooms, relay::SiteSettings{"https://relay.test"},
-                                                  [this](const std::string&, const std::string&) { return verdict; });
+    relay::InvitationSettings invitations;
+    invitations.smtp.url = "smtp://127.0.0.1:1";
+    invitations.smtp.from_address = "invitations@relay.test";
+    invitations.per_hour = 1000000;
+    auto desk = std::make_shared<relay::InvitationDesk>(invitations, &fake_account_service, &checked_mail);
+    router = std::make_unique<relay::RelayRouter>(rooms, relay::SiteSettings{"https://relay.test", {"tavrelin://localhost"}},
+                                                  [this](const std::string&, const std::string&) { return verdict; },
+                                                  std::move(desk));
     live = rooms->create();
   }
 
@@ -92,10 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         boost::beast::websocket::is_upgrade(request), address, [&request](std::string_view name) {
           const auto found = request.find(boost::beast::string_view(name.data(), name.size()));
           return found == request.end() ? std::string() : std::string(found->value());
-        }};
+        },
+        std::string_view(request.body())};
     RoutedRequest routed = relay.router->route(incoming);
     if (routed.deferred) routed.outcome = routed.deferred();
-    if (const auto* answer = std::get_if<HttpAnswer>(&routed.outcome)) {
+    const bool invitation = incoming.target.substr(0, 20) == "/v1/team/invitations";
+    if (const auto* answer = std::get_if<HttpAnswer>(&routed.outcome); answer && invitation) {
+      // The desk's account service says "owner of org": only its own answers.
+      const unsigned s = answer->status;
+      check(s == 200 || s == 204 || s == 400 || s == 401 || s == 403 || s == 404 || s == 405);
+    } else if (const auto* answer = std::get_if<HttpAnswer>(&routed.outcome)) {
       switch (answer->status) {
         case 200:
           check(answer->body.find("__TOKEN__") == std::string::npos &&
@@ -117,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 403:
           check(relay.verdict == relay::CreationVerdict::RoleRefused);
           break;
-        case 400: case 404: case 405: case 410: case 426: case 503:
+        case 204: case 400: case 404: case 405: case 410: case 426: case 503:
           break;
         default:
           check(false);

@@ -613,7 +613,7 @@ Response AccountService::rpc(const Request& request, const std::string& name) {
           } else {
             tx.query("UPDATE invitations SET role = $2, expires_at = $3 WHERE id = $1", {id, role, expires});
           }
-          out = jsonAnswer(200, {{"id", id}});
+          out = jsonAnswer(200, {{"id", id}, {"expires_at", isoTime(std::stoll(expires))}});
         }
         return;
       }

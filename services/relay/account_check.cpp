@@ -34,14 +34,14 @@ CreationVerdict verdict_for(long status, const std::string& body, const std::str
   return CreationVerdict::RoleRefused;
 }
 
-CreationVerdict check_with_account_service(const AccountServiceSettings& settings, const std::string& bearer,
-                                           const std::string& organisation) {
+AccountReply call_account_service(const AccountServiceSettings& settings, const std::string& bearer,
+                                  const std::string& path, const std::string* body) {
+  AccountReply reply;
   // The token goes on a header line of its own.
-  for (unsigned char c : bearer)
-    if (c < 0x21 || c == 0x7f) return CreationVerdict::SessionExpired;
+  if (!is_header_safe_token(bearer)) return reply;
   net::initialiseCurlOnce();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return CreationVerdict::Unavailable;
+  if (!curl) return reply;
   curl_slist* headers = nullptr;
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(nullptr, &curl_slist_free_all);
   for (const std::string& line : {"apikey: " + settings.public_key, "Authorization: Bearer " + bearer,
@@ -49,17 +49,17 @@ CreationVerdict check_with_account_service(const AccountServiceSettings& setting
     curl_slist* grown = curl_slist_append(headers, line.c_str());
     if (!grown) {
       curl_slist_free_all(headers);
-      return CreationVerdict::Unavailable;
+      return reply;
     }
     headers = grown;
   }
   header_guard.reset(headers);
 
-  const std::string url = settings.url + "/rest/v1/rpc/list_my_organisations";
-  net::BodySink body(kMaxBodyBytes);
+  const std::string url = settings.url + path;
+  net::BodySink sink(kMaxBodyBytes);
   CURL* handle = curl.get();
   bool prepared = curl_easy_setopt(handle, CURLOPT_URL, url.c_str()) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "{}") == CURLE_OK;
+  if (body) prepared = prepared && curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body->c_str()) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, settings.timeout_ms) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
@@ -72,12 +72,22 @@ CreationVerdict check_with_account_service(const AccountServiceSettings& setting
   if (!settings.ca_file.empty())
     prepared = prepared && curl_easy_setopt(handle, CURLOPT_CAINFO, settings.ca_file.c_str()) == CURLE_OK;
   prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &net::collectBody) == CURLE_OK;
-  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body) == CURLE_OK;
-  if (!prepared) return CreationVerdict::Unavailable;
-  if (curl_easy_perform(handle) != CURLE_OK || body.tooLarge) return CreationVerdict::Unavailable;
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  return verdict_for(status, body.bytes, organisation);
+  prepared = prepared && curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  if (!prepared) return reply;
+  if (curl_easy_perform(handle) != CURLE_OK || sink.tooLarge) return reply;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+  reply.reached = true;
+  reply.body = std::move(sink.bytes);
+  return reply;
+}
+
+CreationVerdict check_with_account_service(const AccountServiceSettings& settings, const std::string& bearer,
+                                           const std::string& organisation) {
+  if (!is_header_safe_token(bearer)) return CreationVerdict::SessionExpired;
+  const std::string empty_object = "{}";
+  const AccountReply reply = call_account_service(settings, bearer, "/rest/v1/rpc/list_my_organisations", &empty_object);
+  if (!reply.reached) return CreationVerdict::Unavailable;
+  return verdict_for(reply.status, reply.body, organisation);
 }
 
 }  // namespace tavrelin::relay

@@ -1,11 +1,14 @@
 #include "relay_config.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "smtp_sender.h"
 
 namespace tavrelin::relay {
 
@@ -95,6 +98,36 @@ RelayConfig config_from_json(const json& file, const std::string& folder) {
   if (config.accounts.public_key.size() < 20) refuse("setting account_service_public_key is missing.");
   config.accounts.ca_file = resolved(folder, text(file, "account_service_ca_file"));
   config.accounts.timeout_ms = static_cast<long>(number(file, "account_check_seconds", 10, 1, 60) * 1000);
+
+  if (const auto origins = file.find("allowed_origins"); origins != file.end() && !origins->is_null()) {
+    if (!origins->is_array()) refuse("setting allowed_origins must be a list of origins.");
+    config.allowed_origins.clear();
+    for (const auto& origin : *origins) {
+      if (!origin.is_string() || origin.get<std::string>().empty() || origin.get<std::string>().find_first_of(" \t\r\n,") != std::string::npos)
+        refuse("setting allowed_origins must be a list of origins such as tavrelin://localhost.");
+      config.allowed_origins.push_back(origin.get<std::string>());
+    }
+  }
+
+  SmtpSettings& smtp = config.invitations.smtp;
+  smtp.url = text(file, "smtp_url");
+  if (!smtp.url.empty()) {
+    if (const char* problem = smtp_url_problem(smtp.url)) refuse(problem);
+    smtp.username = text(file, "smtp_username");
+    smtp.password = text(file, "smtp_password");
+    const std::string variable = text(file, "smtp_password_env", "TAVRELIN_RELAY_SMTP_PASSWORD");
+    if (smtp.password.empty() && !variable.empty()) {
+      if (const char* value = std::getenv(variable.c_str())) smtp.password = value;
+    }
+    smtp.ca_file = resolved(folder, text(file, "smtp_ca_file"));
+    smtp.from_address = text(file, "mail_from");
+    if (!is_plain_email(smtp.from_address)) refuse("setting mail_from must be the address invitations are sent from.");
+    smtp.from_name = text(file, "mail_from_name", "Tavrelin");
+    for (unsigned char c : smtp.from_name)
+      if (c < 0x20 || c == 0x7f) refuse("setting mail_from_name must be one line of text.");
+    smtp.timeout_ms = static_cast<long>(number(file, "smtp_timeout_seconds", 20, 1, 120) * 1000);
+  }
+  config.invitations.per_hour = static_cast<unsigned>(number(file, "invitations_per_hour", 20, 1, 10000));
   return config;
 }
 

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "account_check.h"
 #include "room_directory.h"
+#include "team_invitations.h"
 
 namespace tavrelin::relay {
 
@@ -23,11 +25,18 @@ struct RelayConfig {
   unsigned account_threads = 4;
   DirectorySettings rooms;
   AccountServiceSettings accounts;
+  // Team invitation e-mails (SMTP) and how many one account may send.
+  InvitationSettings invitations;
+  // Browser origins allowed to call the relay's invitation route (CORS).
+  std::vector<std::string> allowed_origins{"tavrelin://localhost"};
 };
 
 // Throws std::runtime_error with a readable sentence for a missing file, bad
 // JSON or a missing or wrong setting. Relative paths are taken from the
 // file's folder.
+// The SMTP password comes from `smtp_password`, else from the environment
+// variable named by `smtp_password_env` (TAVRELIN_RELAY_SMTP_PASSWORD when
+// not named).
 RelayConfig load_config(const std::string& path);
 
 // The same checks on a parsed file (`folder` resolves relative paths).

@@ -1,8 +1,10 @@
 #include "relay_routes.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "collaboration/join_page.h"
+#include "team_invitations.h"
 
 namespace tavrelin::relay {
 
@@ -138,8 +140,9 @@ nlohmann::ordered_json room_descriptor(const collab::RoomState& room, const Site
   return descriptor;
 }
 
-RelayRouter::RelayRouter(std::shared_ptr<RoomDirectory> rooms, SiteSettings site, CreationCheck check)
-    : rooms_(std::move(rooms)), site_(std::move(site)), check_(std::move(check)) {}
+RelayRouter::RelayRouter(std::shared_ptr<RoomDirectory> rooms, SiteSettings site, CreationCheck check,
+                         std::shared_ptr<InvitationDesk> invitations)
+    : rooms_(std::move(rooms)), site_(std::move(site)), check_(std::move(check)), invitations_(std::move(invitations)) {}
 
 HttpAnswer RelayRouter::create_room(const std::string& authorization, const std::string& organisation,
                                     const std::string& feature) {
@@ -188,6 +191,35 @@ RoutedRequest RelayRouter::route(const collab::IncomingRequest& request) {
              organisation = trimmed(request.header("x-tavrelin-organisation")), feature = std::move(feature)] {
               return self->create_room(authorization, organisation, feature);
             }};
+  }
+  if (path == "/v1/team/invitations") {
+    // The app's pages call this route from their own origin: answer the
+    // browser's preflight, and name the origin on the answer, only for the
+    // configured origins.
+    const std::string origin = request.header("origin");
+    const bool allowed = !origin.empty() && std::find(site_.allowed_origins.begin(), site_.allowed_origins.end(),
+                                                      origin) != site_.allowed_origins.end();
+    const auto with_origin = [allowed, origin](HttpAnswer answer) {
+      if (allowed) {
+        answer.headers.emplace_back("Access-Control-Allow-Origin", origin);
+        answer.headers.emplace_back("Vary", "Origin");
+      }
+      return answer;
+    };
+    if (request.method == "OPTIONS") {
+      HttpAnswer preflight{204, {}, {}, {}};
+      if (allowed) {
+        preflight.headers = {{"Access-Control-Allow-Methods", "POST, OPTIONS"},
+                             {"Access-Control-Allow-Headers", "authorization, content-type"},
+                             {"Access-Control-Max-Age", "600"}};
+      }
+      return {with_origin(std::move(preflight)), nullptr, nullptr};
+    }
+    if (request.method != "POST") return {with_origin(method_not_allowed("POST, OPTIONS")), nullptr, nullptr};
+    if (!invitations_) return {with_origin(message(503, "Invitation emails are not set up on this relay.")), nullptr, nullptr};
+    return {HttpAnswer{}, nullptr,
+            [desk = invitations_, with_origin, authorization = request.header("authorization"),
+             body = std::string(request.body)] { return with_origin(desk->handle(authorization, body)); }};
   }
   const auto parts = room_path(path);
   if (!parts) return {plain(404, "Not Found"), nullptr, nullptr};

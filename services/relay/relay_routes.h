@@ -6,10 +6,12 @@
 //   GET  /r/{roomId}/join/{token} the participant page of one link
 //   GET  /r/{roomId}/ws/{token}   that link's WebSocket (the operator's link
 //                                 is the "media" one)
+//   POST /v1/team/invitations     invite someone to a team (team_invitations.h)
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,14 +33,20 @@ struct SiteSettings {
   // slash: "https://relay.example.org". Links and socket addresses are made
   // from it.
   std::string public_url;
+  // Browser origins that may call the invitation route (the app's own origin).
+  std::vector<std::string> allowed_origins;
 };
+
+class InvitationDesk;
 
 // The answer body of a created room, members in a fixed order.
 nlohmann::ordered_json room_descriptor(const collaboration::RoomState& room, const SiteSettings& site);
 
 class RelayRouter : public collaboration::RequestRouter {
  public:
-  RelayRouter(std::shared_ptr<RoomDirectory> rooms, SiteSettings site, CreationCheck check);
+  // Without `invitations` the invitation route answers 503.
+  RelayRouter(std::shared_ptr<RoomDirectory> rooms, SiteSettings site, CreationCheck check,
+              std::shared_ptr<InvitationDesk> invitations = nullptr);
   collaboration::RoutedRequest route(const collaboration::IncomingRequest& request) override;
 
   // The creation itself (what the deferred work of POST /v1/rooms runs).
@@ -49,6 +57,7 @@ class RelayRouter : public collaboration::RequestRouter {
   std::shared_ptr<RoomDirectory> rooms_;
   const SiteSettings site_;
   CreationCheck check_;
+  std::shared_ptr<InvitationDesk> invitations_;
 };
 
 // The bearer token of an Authorization header value, trimmed; empty when

@@ -44,7 +44,16 @@ RelayService::RelayService(const RelayConfig& config, std::shared_ptr<const coll
                  ":" + std::to_string(server_->port());
   }
   public_url_ = public_url;
-  server_->start(std::make_shared<RelayRouter>(rooms_, SiteSettings{public_url}, std::move(check)));
+  auto invitations = std::make_shared<InvitationDesk>(
+      config.invitations,
+      [accounts = config.accounts](const std::string& bearer, const std::string& path, const std::string* body) {
+        return call_account_service(accounts, bearer, path, body);
+      },
+      [smtp = config.invitations.smtp](const std::string& to, const std::string& message) {
+        return send_mail(smtp, to, message);
+      });
+  server_->start(std::make_shared<RelayRouter>(rooms_, SiteSettings{public_url, config.allowed_origins}, std::move(check),
+                                               std::move(invitations)));
   sweeper_ = std::thread([this, sweep_every] {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, sweep_every, [this] { return stopping_; })) {

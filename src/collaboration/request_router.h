@@ -21,6 +21,8 @@ struct IncomingRequest {
   const std::string& client_address;
   // A request header's value by its name (any case); empty when absent.
   std::function<std::string(std::string_view name)> header;
+  // The request body (at most a few KiB; empty for most routes).
+  std::string_view body = {};
 };
 
 struct RoutedRequest {

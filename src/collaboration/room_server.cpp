@@ -513,7 +513,8 @@ awaitable<void> serve_connection(std::shared_ptr<Connection<NextLayer>> connecti
         connection->address, [&request](std::string_view name) {
           const auto found = request.find(beast::string_view(name.data(), name.size()));
           return found == request.end() ? std::string() : std::string(found->value());
-        }};
+        },
+        std::string_view(request.body())};
     RoutedRequest routed = router->route(incoming);
     if (routed.deferred && !pool) {
       routed.outcome = run_guarded(routed.deferred);

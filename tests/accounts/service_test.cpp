@@ -378,6 +378,48 @@ TEST_P(ServiceTest, TeamInvitationsRolesAndRemoval) {
   EXPECT_EQ(rpc("list_organisation_team", {{"target_organisation", org}}, owner.access).body.size(), 1u);
 }
 
+TEST_P(ServiceTest, AnAdministratorManagesNeitherAnotherAdministratorNorTheOwner) {
+  const Account owner = signUp("owner@example.org", "Choir");
+  const std::string org = firstOrganisation(owner);
+  const auto join = [&](const std::string& email, const std::string& role) {
+    const Answer invited =
+        rpc("create_organisation_invitation", {{"target_organisation", org}, {"email", email}, {"role", role}}, owner.access);
+    EXPECT_EQ(invited.status, 200);
+    const Account account = signUp(email, "Own space");
+    EXPECT_EQ(rpc("accept_organisation_invitation", {{"invitation_id", invited.body["id"]}}, account.access).status, 200);
+    return account;
+  };
+  const Account first = join("first-admin@example.org", "admin");
+  const Account second = join("second-admin@example.org", "admin");
+  const Account op = join("op@example.org", "operator");
+  const Answer adminInvitation = rpc("create_organisation_invitation",
+                                     {{"target_organisation", org}, {"email", "third-admin@example.org"}, {"role", "admin"}},
+                                     owner.access);
+  ASSERT_EQ(adminInvitation.status, 200);
+  EXPECT_EQ(adminInvitation.body["expires_at"].get<std::string>().size(), 24u);
+
+  const auto setRole = [&](const Account& by, const Account& whom, const std::string& role) {
+    return rpc("update_organisation_member_role", {{"target_organisation", org}, {"target_user", whom.userId}, {"next_role", role}},
+               by.access)
+        .status;
+  };
+  const auto remove = [&](const Account& by, const json& user, const json& invitation) {
+    return rpc("remove_organisation_team_entry",
+               {{"target_organisation", org}, {"target_user", user}, {"target_invitation", invitation}}, by.access)
+        .status;
+  };
+  EXPECT_EQ(setRole(first, second, "viewer"), 403);
+  EXPECT_EQ(setRole(first, owner, "viewer"), 403);
+  EXPECT_EQ(setRole(first, op, "admin"), 403) << "an administrator does not make administrators";
+  EXPECT_EQ(remove(first, second.userId, nullptr), 403);
+  EXPECT_EQ(remove(first, owner.userId, nullptr), 403);
+  EXPECT_EQ(remove(first, nullptr, adminInvitation.body["id"]), 403) << "nor cancels an administrator's invitation";
+  EXPECT_EQ(setRole(first, op, "planner"), 204);
+  EXPECT_EQ(remove(first, op.userId, nullptr), 204);
+  EXPECT_EQ(remove(owner, second.userId, nullptr), 204);
+  EXPECT_EQ(rpc("list_my_organisations", json::object(), second.access).body.size(), 1u) << "only their own workspace is left";
+}
+
 TEST_P(ServiceTest, PasswordRecoveryOnlyReturnsToTheResetPage) {
   const Account op = signUp("op@example.org");
   const std::string good = "/auth/v1/recover?redirect_to=" + encoded(kResetPage);

@@ -39,9 +39,7 @@ describe('internet display links in the real app', { timeout: 240000 }, () => {
       publicKey: buildSettings().accountServicePublicKey,
       caFile: path.join(caDir, 'ca.pem'),
       port: Number(RELAY_URL.port || 443),
-      certificate: path.join(caDir, 'server.pem'),
-      privateKey: path.join(caDir, 'server-key.pem'),
-      publicUrl: RELAY_URL.origin,
+      tls: { certificate: path.join(caDir, 'server.pem'), privateKey: path.join(caDir, 'server-key.pem') },
     });
     // The viewer trusts the test authority through the desktop's NSS database.
     viewerBrowser = await chromium.launch({

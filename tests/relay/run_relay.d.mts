@@ -12,7 +12,16 @@ export function startRelay(options: {
   caFile: string;
   relayName?: string;
   port?: number;
-  certificate?: string;
-  privateKey?: string;
-  publicUrl?: string;
+  tls?: { certificate: string; privateKey: string };
+  smtpUrl?: string;
+  mailFrom?: string;
+  allowedOrigins?: string[];
 }): Promise<RunningRelay>;
+export function accountCall(
+  serviceUrl: string,
+  caFile: string,
+  publicKey: string,
+  path: string,
+  body: unknown,
+  token?: string,
+): Promise<{ status: number; body: any }>;

@@ -2,7 +2,8 @@
 // browser and real-app tests: plain HTTP on loopback, checking room creation
 // with a real account service started beside it.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { request } from 'node:https';
 import { createServer } from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -25,15 +26,27 @@ export function freePort() {
 }
 
 /**
- * Starts the relay; resolves { url, log, stop }. Plain HTTP on a free port
- * unless given a `port` and a TLS `certificate` and `privateKey`; then it
- * speaks HTTPS and names its links after `publicUrl`.
+ * Starts the relay; resolves { url, log, stop }. With `tls` ({ certificate,
+ * privateKey }) it speaks https on `port` and its address is
+ * https://localhost:<port>. `smtpUrl` and `mailFrom` turn on invitation
+ * e-mails; `allowedOrigins` are the browser origins that may send them.
  */
-export async function startRelay({ workDir, accountServiceUrl, publicKey, caFile, relayName = 'e2e', port: fixedPort, certificate, privateKey, publicUrl }) {
+export async function startRelay({
+  workDir,
+  accountServiceUrl,
+  publicKey,
+  caFile,
+  relayName = 'e2e',
+  port: wantedPort,
+  tls,
+  smtpUrl,
+  mailFrom = 'invitations@tavrelin.test',
+  allowedOrigins,
+}) {
   const binary = relayBinary();
   if (!existsSync(binary)) throw new Error(`No relay at ${binary}: build the native side first.`);
   mkdirSync(workDir, { recursive: true });
-  const port = fixedPort ?? (await freePort());
+  const port = wantedPort ?? (await freePort());
   const configFile = path.join(workDir, 'relay.json');
   writeFileSync(
     configFile,
@@ -44,7 +57,9 @@ export async function startRelay({ workDir, accountServiceUrl, publicKey, caFile
       account_service_url: accountServiceUrl,
       account_service_public_key: publicKey,
       account_service_ca_file: caFile,
-      ...(certificate ? { certificate, private_key: privateKey, public_url: publicUrl } : {}),
+      ...(tls ? { certificate: tls.certificate, private_key: tls.privateKey, public_url: `https://localhost:${port}` } : {}),
+      ...(smtpUrl ? { smtp_url: smtpUrl, mail_from: mailFrom } : {}),
+      ...(allowedOrigins ? { allowed_origins: allowedOrigins } : {}),
     }),
   );
   const child = spawn(binary, ['--config', configFile], { stdio: ['ignore', 'ignore', 'pipe'] });
@@ -67,7 +82,7 @@ export async function startRelay({ workDir, accountServiceUrl, publicKey, caFile
   });
   child.removeAllListeners('exit');
   return {
-    url: certificate ? publicUrl : `http://127.0.0.1:${port}`,
+    url: tls ? `https://localhost:${port}` : `http://127.0.0.1:${port}`,
     log: () => log,
     stop: () =>
       new Promise((ok) => {
@@ -76,4 +91,33 @@ export async function startRelay({ workDir, accountServiceUrl, publicKey, caFile
         child.kill('SIGTERM');
       }),
   };
+}
+
+/** One JSON POST to the account service, trusting only the test authority; resolves { status, body }. */
+export function accountCall(serviceUrl, caFile, publicKey, path, body, token = '') {
+  const text = JSON.stringify(body);
+  return new Promise((ok, fail) => {
+    const call = request(
+      `${serviceUrl}${path}`,
+      {
+        method: 'POST',
+        ca: readFileSync(caFile),
+        headers: {
+          apikey: publicKey,
+          'content-type': 'application/json',
+          'content-length': Buffer.byteLength(text),
+          ...(token ? { authorization: `Bearer ${token}` } : {}),
+        },
+      },
+      (response) => {
+        let received = '';
+        response.on('data', (chunk) => {
+          received += chunk.toString();
+        });
+        response.on('end', () => ok({ status: response.statusCode ?? 0, body: received ? JSON.parse(received) : null }));
+      },
+    );
+    call.on('error', fail);
+    call.end(text);
+  });
 }

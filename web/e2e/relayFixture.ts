@@ -1,51 +1,14 @@
 // The real internet relay (build/services/relay/tavrelin-relay) for browser
 // tests: plain HTTP on loopback, checking room creation with a real account
-// service started beside it.
+// service started beside it; and one JSON call to that account service.
 
 import { execFileSync } from 'node:child_process';
-import { readFileSync, rmSync } from 'node:fs';
-import { request } from 'node:https';
+import { rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { buildSettings, startAccountService, type RunningAccountService } from '../../tests/accounts/run_service.mjs';
-import { freePort, startRelay, type RunningRelay } from '../../tests/relay/run_relay.mjs';
+import { accountCall, freePort, startRelay, type RunningRelay } from '../../tests/relay/run_relay.mjs';
 
-export { freePort, startRelay, type RunningRelay };
-
-/** One JSON call to the account service, trusting only the test authority. */
-export function accountCall(
-  serviceUrl: string,
-  caFile: string,
-  publicKey: string,
-  path: string,
-  body: unknown,
-  token = '',
-): Promise<{ status: number; body: any }> {
-  const text = JSON.stringify(body);
-  return new Promise((ok, fail) => {
-    const call = request(
-      `${serviceUrl}${path}`,
-      {
-        method: 'POST',
-        ca: readFileSync(caFile),
-        headers: {
-          apikey: publicKey,
-          'content-type': 'application/json',
-          'content-length': Buffer.byteLength(text),
-          ...(token ? { authorization: `Bearer ${token}` } : {}),
-        },
-      },
-      (response) => {
-        let received = '';
-        response.on('data', (chunk) => {
-          received += chunk.toString();
-        });
-        response.on('end', () => ok({ status: response.statusCode ?? 0, body: received ? JSON.parse(received) : null }));
-      },
-    );
-    call.on('error', fail);
-    call.end(text);
-  });
-}
+export { accountCall, freePort, startRelay, type RunningRelay };
 
 export interface RelayWithAccounts {
   relay: RunningRelay;

@@ -34,6 +34,19 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     ],
   },
   {
+    id: 'team-access',
+    area: 'Account & teams',
+    title: 'Invite your team and manage roles',
+    steps: [
+      'Open Settings while signed in. "Team access" lists everyone with access to the active workspace under "People with access", with "(you)" beside your own account and "Invitation pending" for people who have not accepted yet.',
+      'Owners and administrators see "Invite a team member": type the person\'s email address, pick a role and choose "Invite" (or press Enter). The line under the role says what it allows: administrators manage people, settings and event data; planners create and edit synced programmes; operators run live events and collaboration rooms; viewers view shared programmes and team information.',
+      'Tavrelin emails the invitation. The person signs in (or creates an account) with that email address and chooses "Accept invitation" in Settings. If the invitation was saved but the email could not be sent, the person can still accept it in Settings.',
+      'To change someone\'s role, pick the new role in their row. For a pending invitation the email is sent again with the new role.',
+      'To take access away, choose "Remove" (or "Cancel invitation" for a pending one) and confirm. The person loses the workspace\'s synced programmes and cloud rooms at once; their own local data stays on their computer.',
+      'Only the owner can invite or manage administrators. Administrators manage planners, operators and viewers; nobody can change the owner or their own role here.',
+    ],
+  },
+  {
     id: 'account-branding',
     area: 'Account & Settings',
     title: 'Review your account and report branding',
@@ -300,6 +313,18 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     question: 'How do I change account?',
     answer:
       'Open Settings, choose "Sign out" in the account card and confirm, then choose "Sign in" and sign in with the other account. Local programmes, timers and reports stay on this computer; quiz data is kept separately for each account. If you forgot the password, use "Forgot password?" in the sign-in window: the reset instructions go to your email.',
+  },
+  {
+    id: 'invitation-email-missing',
+    question: 'Someone did not receive their invitation email. What now?',
+    answer:
+      'Ask them to check their spam folder, and that you typed the address they sign in with. The invitation is saved in the workspace either way: they can sign in with that email and choose "Accept invitation" in Settings. To send the email again, change the role of the pending invitation in "Team access", or cancel the invitation and invite them again. One account can send a limited number of invitations per hour.',
+  },
+  {
+    id: 'team-roles',
+    question: 'What can each team role do?',
+    answer:
+      'Owner: full control, including administrators. Admin: manages people, settings and event data. Planner: creates and edits synced programmes. Operator: runs live events and collaboration rooms. Viewer: views shared programmes and team information. Owners and administrators invite people and change roles in Settings → Team access; only the owner manages administrators.',
   },
   {
     id: 'who-can-change',

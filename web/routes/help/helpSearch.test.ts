@@ -6,6 +6,7 @@ describe('help search', () => {
   it('lists every guide and question title in order', () => {
     expect(HELP_GUIDES.map((g) => `${g.area} — ${g.title}`)).toEqual([
       'Account & teams — Accept an invitation and switch workspaces',
+      'Account & teams — Invite your team and manage roles',
       'Account & Settings — Review your account and report branding',
       'Quick Timer — Start a quick timer',
       'Programmes — Build and run a programme',
@@ -36,7 +37,7 @@ describe('help search', () => {
     expect(quiz.guides.map((g) => g.id)).toContain('quiz');
     expect(quiz.questions.map((q) => q.id)).toContain('quiz-point');
     const area = searchHelp(HELP_GUIDES, HELP_QUESTIONS, 'account & teams');
-    expect(area.guides.map((g) => g.id)).toEqual(['invitation-workspaces']);
+    expect(area.guides.map((g) => g.id)).toEqual(['invitation-workspaces', 'team-access']);
   });
 
   it('finds nothing for text that appears nowhere', () => {

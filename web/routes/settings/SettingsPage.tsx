@@ -9,10 +9,12 @@ import { AccountSection } from './AccountSection';
 import { DataSection } from './DataSection';
 import { GeneralSection } from './GeneralSection';
 import { GuidanceSection } from './GuidanceSection';
+import { InvitationsSection } from './InvitationsSection';
 import { MessagesSection } from './MessagesSection';
 import { ProPresenterSection } from './ProPresenterSection';
 import { ReportBrandingSection } from './ReportBrandingSection';
 import { SoftwareUpdatesSection } from './SoftwareUpdatesSection';
+import { TeamSection } from './TeamSection';
 import { TimerDefaultsSection } from './TimerDefaultsSection';
 import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
 
@@ -23,6 +25,8 @@ export default function SettingsPage() {
       <PageHeader title="Settings" subtitle="Manage your account and preferences." />
       <div className="space-y-6">
         <AccountSection />
+        <InvitationsSection />
+        <TeamSection />
         <ReportBrandingSection />
         <GeneralSection />
         <ProPresenterSection />
