@@ -13,12 +13,13 @@ import { GuidedTour } from './tour/GuidedTour';
 import { ManualCheckDialog } from './updates/ManualCheckDialog';
 import { UpdatePrompt } from './updates/UpdatePrompt';
 import { RoomBridgeService } from '../collaboration/RoomBridgeService';
+import { RemoteControlService } from '../control/RemoteControlService';
 
 /**
  * Always-running services of the main window's frame (dialogs, background
  * checks). Rendered once, outside the page, in this order.
  */
-export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, SignInDialog, AutomaticProgrammes, DisplayMoveNotices, TimerAnnouncer, UpdatePrompt, ManualCheckDialog, RoomBridgeService];
+export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, SignInDialog, AutomaticProgrammes, DisplayMoveNotices, TimerAnnouncer, UpdatePrompt, ManualCheckDialog, RoomBridgeService, RemoteControlService];
 
 /**
  * Status blocks shown in the sidebar above the footer (for example the live
