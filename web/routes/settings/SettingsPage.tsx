@@ -11,6 +11,7 @@ import { GeneralSection } from './GeneralSection';
 import { GuidanceSection } from './GuidanceSection';
 import { MessagesSection } from './MessagesSection';
 import { ProPresenterSection } from './ProPresenterSection';
+import { RemoteControlSection } from './RemoteControlSection';
 import { ReportBrandingSection } from './ReportBrandingSection';
 import { SoftwareUpdatesSection } from './SoftwareUpdatesSection';
 import { TimerDefaultsSection } from './TimerDefaultsSection';
@@ -26,6 +27,7 @@ export default function SettingsPage() {
         <ReportBrandingSection />
         <GeneralSection />
         <ProPresenterSection />
+        <RemoteControlSection />
         <TimerDefaultsSection />
         <MessagesSection />
         <GuidanceSection />
