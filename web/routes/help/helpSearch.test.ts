@@ -14,6 +14,7 @@ describe('help search', () => {
       'Rooms & Outputs — Run different rooms and screens',
       'Outputs — Prepare the audience display',
       'Settings & Outputs — Connect Tavrelin to ProPresenter',
+      'Settings & Outputs — Drive the timer from a button panel or show-control software',
       'Programmes — Use a pre-event countdown or welcome message',
       'Programmes — Start and stop a programme automatically',
       'Programmes — Run the live console',
