@@ -13,6 +13,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { click, freePort, go, screenshot, startApp, useDesktop, waitFor } from './lib/real_app.mjs';
 import { act, controlHttp, openEvents, oscMessage, sendOsc } from './lib/control_client.mjs';
+import { readyProgramme } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/control-work');
@@ -25,21 +26,7 @@ const PROGRAMME_ID = 'prg-control-run';
 const stored = (key) => `JSON.parse(localStorage.getItem(${JSON.stringify(key)}) ?? 'null')`;
 const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function programme() {
-  const now = Date.now();
-  return {
-    id: PROGRAMME_ID,
-    name: 'Control Service',
-    date: '',
-    startTime: '',
-    autoStart: false,
-    autoStop: false,
-    status: 'ready',
-    createdAt: now,
-    updatedAt: now,
-    items: ['Welcome', 'Talk', 'Close'].map((title, order) => ({ id: `itm-control-${order}`, programmeId: PROGRAMME_ID, order, title, durationSeconds: 300 * (order + 1), notes: '', pacePolicy: 'flexible' })),
-  };
-}
+const programme = () => readyProgramme(PROGRAMME_ID, 'Control Service', ['Welcome', 'Talk', 'Close'], { seconds: (order) => 300 * (order + 1) });
 
 /** Types into a field the way a person does (React follows the input event), then presses Enter. */
 const typeAndEnter = (selector, text) => `(() => {
