@@ -2,6 +2,7 @@
 // bench: HTTP with Node's fetch, the events WebSocket with `ws`, and OSC
 // packets written by hand over UDP.
 import dgram from 'node:dgram';
+import net from 'node:net';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
@@ -129,4 +130,33 @@ export async function sendOsc(port, ...packets) {
   } finally {
     socket.close();
   }
+}
+
+/**
+ * A POST declaring a body of `bodyBytes` on a plain socket, sending the body
+ * only when no answer came within 300 ms of the headers (as a client waiting
+ * for "100 Continue" does). Answers the status code, or what ended the socket.
+ */
+export function postRaw(port, route, key, bodyBytes) {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: '127.0.0.1', port });
+    let received = '';
+    const status = () => Number(received.match(/^HTTP\/1\.1 (\d{3})/)?.[1] ?? 0);
+    socket.setTimeout(8000, () => socket.destroy(new Error('timeout')));
+    socket.on('data', (chunk) => {
+      received += chunk;
+      if (status() && status() !== 100) {
+        resolve(status());
+        socket.destroy();
+      }
+    });
+    socket.once('error', (error) => resolve(status() || error.code || error.message));
+    socket.once('close', () => resolve(status() || 'closed'));
+    socket.once('connect', () => {
+      socket.write(`POST ${route} HTTP/1.1\r\nHost: 127.0.0.1\r\nx-tavrelin-key: ${key}\r\ncontent-type: application/json\r\ncontent-length: ${bodyBytes}\r\n\r\n`);
+      setTimeout(() => {
+        if (!socket.destroyed && !status()) socket.write('x'.repeat(bodyBytes));
+      }, 300);
+    });
+  });
 }
