@@ -5,6 +5,9 @@
 
 #include <boost/asio.hpp>
 
+#include <fstream>
+#include <set>
+
 #include "control/control_listener.h"
 #include "control/http_routes.h"
 #include "fake_page.h"
@@ -439,6 +442,58 @@ TEST_F(ControlListenerTest, ShutdownClosesSocketsAndFreesThePort) {
   ListenerOptions again;
   again.port = port_;
   EXPECT_TRUE(std::holds_alternative<std::unique_ptr<ControlListener>>(ControlListener::listen(again, link_, key_)));
+}
+
+// The sample page of buttons in docs/remote-control: every request in it, as
+// a generic HTTP requests module sends it, does what its label says.
+TEST(ButtonPanelSample, EveryButtonWorksAgainstTheListener) {
+  std::ifstream in(TAVRELIN_BUTTON_PANEL_SAMPLE);
+  ASSERT_TRUE(in) << TAVRELIN_BUTTON_PANEL_SAMPLE;
+  const json sample = json::parse(in);
+  auto link = std::make_shared<PageLink>();
+  auto key = std::make_shared<AccessKey>();
+  key->set(generate_key());
+  FakePage page(*link);
+  page.push();
+  auto listening = ControlListener::listen({}, link, key);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ControlListener>>(listening));
+  auto& listener = std::get<std::unique_ptr<ControlListener>>(listening);
+
+  const std::string base = sample["connection"]["baseUrl"];
+  EXPECT_EQ(base, "http://127.0.0.1:47290") << "the listener's default address";
+  const auto& buttons = sample["buttons"];
+  ASSERT_FALSE(buttons.empty());
+  std::set<std::string> covered;
+  std::size_t actions = 0;
+  for (const auto& button : buttons) {
+    const std::string label = button["label"];
+    SCOPED_TRACE(label);
+    // The module's header field is a JSON object; the key goes in where the
+    // sample says to paste it.
+    const json header_fields = json::parse(std::string(button["header"]));
+    Headers headers;
+    for (const auto& [name, value] : header_fields.items()) {
+      std::string text = value;
+      if (text == "PASTE-THE-KEY-FROM-SETTINGS") text = key->get();
+      headers.emplace_back(name, text);
+    }
+    headers.emplace_back("content-type", button["contentType"]);
+    const std::string method = button["method"];
+    const std::string path = button["path"];
+    const std::string body = button["body"];
+    auto reply = http_request(listener->port(), path, method == "GET" ? http::verb::get : http::verb::post, headers,
+                              "127.0.0.1", body);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    if (method == "GET") continue;
+    ++actions;
+    const std::string verb = path.substr(std::string("/v1/").size());
+    covered.insert(verb);
+    ASSERT_TRUE(page.wait_for(actions));
+    const auto received = page.received().back();
+    EXPECT_EQ(received.verb, verb);
+    EXPECT_EQ(received.args, body.empty() ? json::object() : json::parse(body));
+  }
+  for (const auto& verb : action_names()) EXPECT_TRUE(covered.count(verb)) << verb << " has no button";
 }
 
 }  // namespace
