@@ -30,9 +30,19 @@ try {
   await go(page, '/live');
   await waitFor(() => page.evaluate(`[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Pause')`), 'the live console');
 
+  // The page shares one WebChannel: wrapping the bridge's controlState here
+  // stamps the moment the app hands each state to the host.
+  await page.evaluate(`new Promise((resolve) => new QWebChannel(qt.webChannelTransport, (channel) => {
+    const bridge = channel.objects.tavrelinBridge;
+    const send = bridge.controlState.bind(bridge);
+    window.__pushedAt = [];
+    bridge.controlState = (json) => { window.__pushedAt.push(performance.timeOrigin + performance.now()); return send(json); };
+    resolve(true);
+  }))`);
   const events = await openEvents(`http://127.0.0.1:${port}`, { key: value.key });
   await events.next((m) => m.type === 'state');
   const latencies = [];
+  const pagePart = [];
   for (let i = 0; i < changes; i++) {
     const label = i % 2 === 0 ? 'Pause' : 'Resume';
     const phase = i % 2 === 0 ? 'paused' : 'running';
@@ -46,13 +56,17 @@ try {
     if (clickedAt === null) throw new Error(`no ${label} button`);
     const message = await events.next((m) => m.type === 'state' && m.state.timer.phase === phase);
     latencies.push(performance.timeOrigin + message.at - clickedAt);
+    const handedAt = await page.evaluate('window.__pushedAt[window.__pushedAt.length - 1] ?? null');
+    if (handedAt !== null && handedAt >= clickedAt) pagePart.push(handedAt - clickedAt);
     // Let the console render before the next click, as a person would.
     await new Promise((r) => setTimeout(r, 20));
   }
   events.close();
   latencies.sort((a, b) => a - b);
+  pagePart.sort((a, b) => a - b);
   const fmt = (ms) => ms.toFixed(2);
   console.log(`click on the console → WebSocket state message, ${changes} changes: median ${fmt(percentile(latencies, 50))} ms, p95 ${fmt(percentile(latencies, 95))} ms, worst ${fmt(latencies[latencies.length - 1])} ms (load ${(await import('node:os')).loadavg()[0].toFixed(2)})`);
+  if (pagePart.length) console.log(`  of which in the page (click → state handed to the host): median ${fmt(percentile(pagePart, 50))} ms, p95 ${fmt(percentile(pagePart, 95))} ms`);
 } finally {
   await app.kill();
   await xvfb.stop();
