@@ -97,6 +97,7 @@ describe('remote control in the real app', { timeout: 280_000 }, () => {
     await waitFor(() => main.evaluate(`${sectionText}.includes(${JSON.stringify(base)})`), `the listener on ${base}`);
     assert.equal(await click(main, 'Show'), true);
     key = await waitFor(() => main.evaluate(`document.querySelector('[data-testid="control-key"]')?.textContent.match(/^[A-Za-z0-9_-]{43}$/)?.[0] ?? null`), 'the key');
+    await main.evaluate(`document.getElementById('remote-control').scrollIntoView()`);
     await screenshot(xvfb.display, path.join(work, 'control-settings.png')).catch(() => {});
   });
 
@@ -347,6 +348,8 @@ describe('remote control in the real app', { timeout: 280_000 }, () => {
     await waitFor(() => reachable(address, port), `the listener on ${address}`, 10_000, 200);
     const remote = await controlHttp(`http://${address}:${port}`, 'GET', '/v1/state', { key });
     assert.equal(remote.status, 200);
+    await main.evaluate(`document.getElementById('remote-control').scrollIntoView()`);
+    await delay(300);
     await screenshot(xvfb.display, path.join(work, 'control-settings-network.png')).catch(() => {});
 
     assert.equal(await click(main, 'Allow controllers on the local network'), true);
