@@ -308,7 +308,7 @@ describe('remote control in the real app', { timeout: 280_000 }, () => {
     await waitOutOfBurst();
   });
 
-  test('a body over 8 KiB is refused with 413 as soon as its length is declared', { todo: 'the listener closes the connection without an answer (curl: empty reply)' }, async () => {
+  test('a body over 8 KiB is refused with 413 as soon as its length is declared', async () => {
     const settled = await state();
     // Written on a plain socket: the answer may come before the body is sent.
     assert.equal(await postRaw(port, '/v1/message-show', key, 20_000), 413);
