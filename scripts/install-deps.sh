@@ -15,6 +15,8 @@ APT_PACKAGES=(
   # The account service (services/accounts) and its tests: PostgreSQL or SQLite,
   # TLS, and the NSS tool that makes the test browser trust the test authority.
   postgresql libpqxx-dev libsqlite3-dev libssl-dev openssl libnss3-tools
+  # OSC for show controllers (the remote control listener).
+  liblo-dev
 )
 # The machine image ships Node.js 20 with npm; Debian's own packages are the
 # fallback where it does not.

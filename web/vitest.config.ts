@@ -7,6 +7,6 @@ export default defineConfig({
   define: APP_VERSION_DEFINE,
   test: {
     environment: 'jsdom',
-    include: ['{app,routes,stores,canvases,collaboration,import,reports,platform,ui,formats,propresenter}/**/*.test.{ts,tsx}'],
+    include: ['{app,routes,stores,canvases,collaboration,control,import,reports,platform,ui,formats,propresenter}/**/*.test.{ts,tsx}'],
   },
 });

@@ -5,11 +5,20 @@
 #include <QThread>
 
 #include "command_router.h"
+#include "control/page_link.h"
 
 namespace tavrelin::host {
 
-Bridge::Bridge(QString windowLabel, const CommandRouter& router, QObject* parent)
-    : QObject(parent), label_(std::move(windowLabel)), router_(router) {}
+Bridge::Bridge(QString windowLabel, const CommandRouter& router, QObject* parent, control::PageLink* control)
+    : QObject(parent), label_(std::move(windowLabel)), router_(router), control_(control) {}
+
+void Bridge::controlReply(int requestId, bool ok, const QString& resultJson) {
+  if (control_) control_->reply(requestId, ok, resultJson.toStdString());
+}
+
+void Bridge::controlState(const QString& stateJson) {
+  if (control_) control_->publish_state(stateJson.toStdString());
+}
 
 void Bridge::invoke(int callId, const QString& name, const QString& argsJson) {
   // Unparsable arguments reach the command as null; every command checks

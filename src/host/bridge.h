@@ -5,9 +5,19 @@
 //   invoke(callId, name, argsJson)     start a call
 //   reply(callId, ok, resultJson)      the JSON result, or the JSON string of
 //                                      the error sentence
+// and, on the main window's bridge only, the remote control's side:
+//   controlRequest(requestId, verb, argsJson)   signal: a controller's action
+//   controlReply(requestId, ok, resultJson)     the state after it, or the JSON
+//                                               string of the refusal sentence
+//   controlState(stateJson)                     the state after every change
+// Other windows' calls to the control slots are ignored.
 
 #include <QObject>
 #include <QString>
+
+namespace tavrelin::control {
+class PageLink;
+}
 
 namespace tavrelin::host {
 
@@ -18,18 +28,23 @@ class Bridge : public QObject {
   Q_PROPERTY(QString windowLabel READ windowLabel CONSTANT)
 
  public:
-  Bridge(QString windowLabel, const CommandRouter& router, QObject* parent);
+  // `control` is given to the main window's bridge alone.
+  Bridge(QString windowLabel, const CommandRouter& router, QObject* parent, control::PageLink* control = nullptr);
   QString windowLabel() const { return label_; }
 
  public slots:
   void invoke(int callId, const QString& name, const QString& argsJson);
+  void controlReply(int requestId, bool ok, const QString& resultJson);
+  void controlState(const QString& stateJson);
 
  signals:
   void reply(int callId, bool ok, const QString& resultJson);
+  void controlRequest(int requestId, const QString& verb, const QString& argsJson);
 
  private:
   QString label_;
   const CommandRouter& router_;
+  control::PageLink* control_;
 };
 
 }  // namespace tavrelin::host

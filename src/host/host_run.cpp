@@ -14,10 +14,12 @@
 
 #include "app_identity.h"
 #include "background_pool.h"
+#include "bridge.h"
 #include "command_router.h"
 #include "collaboration/collaboration_host.h"
 #include "collaboration/commands.h"
 #include "commands/core_commands.h"
+#include "control/control_host.h"
 #include "samplesFiles.h"
 #include "uiFiles.h"
 #include "runtime/run_startup.h"
@@ -32,6 +34,8 @@
 
 // Start-up milestones: QT_LOGGING_RULES="tavrelin.startup.debug=true".
 Q_LOGGING_CATEGORY(lcStartup, "tavrelin.startup", QtWarningMsg)
+// The remote control's refusals and dropped OSC messages.
+Q_LOGGING_CATEGORY(lcControl, "tavrelin.control", QtInfoMsg)
 
 namespace tavrelin::host {
 
@@ -68,6 +72,30 @@ std::optional<fs::path> windowStateFile(const std::optional<fs::path>& dataFolde
 }
 
 std::optional<fs::path> downloadsFolder() { return standardFolder(QStandardPaths::DownloadLocation); }
+
+// remote-control.json, in the per-user configuration folder named after the
+// bundle identifier (on macOS under Preferences, on Linux ~/.config).
+control::ControlHostOptions remoteControlOptions() {
+  control::ControlHostOptions options;
+  if (auto config = standardFolder(QStandardPaths::GenericConfigLocation))
+    options.settings_file = *config / identity::kBundleId / control::kSettingsFileName;
+  options.log = [](const std::string& line) { qCInfo(lcControl).noquote() << QString::fromStdString(line); };
+  options.network_address = [] { return collaboration::local_ip(); };
+  return options;
+}
+
+// Hands a controller's action to the main window's page, on the UI thread.
+void deliverToMainPage(WindowManager& windows, int requestId, const std::string& verb, const std::string& argsJson) {
+  QMetaObject::invokeMethod(
+      qApp,
+      [&windows, requestId, verb = QString::fromStdString(verb), args = QString::fromStdString(argsJson)] {
+        AppWindow* main = windows.mainWindow();
+        // Without a page the action is not answered and the controller is
+        // told so when its time runs out.
+        if (main && main->bridge()) emit main->bridge()->controlRequest(requestId, verb, args);
+      },
+      Qt::QueuedConnection);
+}
 
 // What an update replaces: the executable, or on macOS the .app bundle
 // around it. Taken at start-up, before an update could replace the file.
@@ -161,6 +189,14 @@ int run(int argc, char** argv) {
   // room starts.
   collaboration::CollaborationHost collaboration;
   registerCollaborationCommands(dispatcher, collaboration);
+  // The remote control: off until the operator enables it in Settings.
+  control::ControlHost remoteControl(remoteControlOptions());
+  control::registerControlCommands(dispatcher, remoteControl);
+  windows.setControl(&remoteControl.page());
+  remoteControl.page().set_page([&windows](int requestId, const std::string& verb, const std::string& argsJson) {
+    deliverToMainPage(windows, requestId, verb, argsJson);
+  });
+  remoteControl.start();
 
   WindowOperations shell(windows, [&services] { runtime::endRun(services); });
   CommandRouter router(dispatcher, shell);
@@ -185,6 +221,9 @@ int run(int argc, char** argv) {
 
   // The orderly exit: the run marker goes first, whatever happens next.
   runtime::endRun(services);
+  // No controller reaches the page once it is going.
+  remoteControl.shutdown();
+  remoteControl.page().set_page(nullptr);
   // Release commands still waiting for a Save As window, then close windows.
   QCoreApplication::sendPostedEvents();
   for (AppWindow* window : windows.windows()) delete window;

@@ -46,7 +46,8 @@ constexpr int kPageAnswerMs = 3000;
 
 }  // namespace
 
-AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const CommandRouter& router)
+AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const CommandRouter& router,
+                     control::PageLink* control)
     : label_(spec.label) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(spec.title);
@@ -57,7 +58,8 @@ AppWindow::AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const C
     page->setBackgroundColor(Qt::transparent);
   }
   auto* channel = new QWebChannel(page);
-  channel->registerObject(QStringLiteral("tavrelinBridge"), new Bridge(spec.label, router, channel));
+  bridge_ = new Bridge(spec.label, router, channel, control);
+  channel->registerObject(QStringLiteral("tavrelinBridge"), bridge_);
   page->setWebChannel(channel);
   setPage(page);
   connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
@@ -199,7 +201,8 @@ AppWindow* WindowManager::open(const WindowSpec& spec, bool* alreadyOpen) {
     return existing;
   }
   if (alreadyOpen) *alreadyOpen = false;
-  auto* window = new AppWindow(spec, profile_, *router_);
+  const bool isMain = spec.label == QLatin1String(windows::kMainLabel.data());
+  auto* window = new AppWindow(spec, profile_, *router_, isMain ? control_ : nullptr);
   windows_[spec.label] = window;
   connect(window, &AppWindow::closing, this, [this](AppWindow* closing) {
     remember(closing);

@@ -16,8 +16,13 @@
 class QWebEngineProfile;
 class QScreen;
 
+namespace tavrelin::control {
+class PageLink;
+}
+
 namespace tavrelin::host {
 
+class Bridge;
 class CommandRouter;
 
 struct WindowSpec {
@@ -38,8 +43,10 @@ struct WindowSpec {
 class AppWindow : public QWebEngineView {
   Q_OBJECT
  public:
-  AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const CommandRouter& router);
+  AppWindow(const WindowSpec& spec, QWebEngineProfile* profile, const CommandRouter& router,
+            control::PageLink* control = nullptr);
   const QString& label() const { return label_; }
+  Bridge* bridge() const { return bridge_; }
   bool isOutput() const;
   windows::WindowState currentState() const;
 
@@ -65,6 +72,7 @@ class AppWindow : public QWebEngineView {
   void askOperatorNatively();
 
   QString label_;
+  Bridge* bridge_ = nullptr;
   bool closeApproved_ = false;  // the page or the operator agreed: close for real
   bool askingPage_ = false;
   bool pageFailed_ = false;     // the renderer is gone until the next load
@@ -76,6 +84,8 @@ class WindowManager : public QObject {
  public:
   WindowManager(QWebEngineProfile* profile, std::optional<std::filesystem::path> stateFile, QObject* parent);
   void setRouter(const CommandRouter* router) { router_ = router; }
+  // The remote control's link, handed to the main window's bridge.
+  void setControl(control::PageLink* control) { control_ = control; }
 
   // Opens a window, or focuses the open one with that label.
   AppWindow* open(const WindowSpec& spec, bool* alreadyOpen = nullptr);
@@ -100,6 +110,7 @@ class WindowManager : public QObject {
 
   QWebEngineProfile* profile_;
   const CommandRouter* router_ = nullptr;
+  control::PageLink* control_ = nullptr;
   std::optional<std::filesystem::path> stateFile_;
   windows::WindowStates states_;
   std::map<QString, QPointer<AppWindow>> windows_;

@@ -10,36 +10,15 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { APP_ORIGIN, RealApp, freePort, makeHome, screenshot, storedOnDisk, waitFor, useDesktop, clickButtonExpression } from './lib/real_app.mjs';
+import { readyProgramme } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/live-work');
 assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrelin executable');
 
 const PROGRAMME_ID = 'prg-real-live';
-const programme = (macroId = '') => {
-  const now = Date.now();
-  return {
-    id: PROGRAMME_ID,
-    name: 'Real Service',
-    date: '',
-    startTime: '',
-    autoStart: false,
-    autoStop: false,
-    status: 'ready',
-    createdAt: now,
-    updatedAt: now,
-    items: ['Welcome', 'Talk', 'Close'].map((title, order) => ({
-      id: `itm-real-${order}`,
-      programmeId: PROGRAMME_ID,
-      order,
-      title,
-      durationSeconds: 600,
-      notes: '',
-      pacePolicy: 'flexible',
-      ...(macroId ? { proPresenterMacroId: `${macroId}-${order}` } : {}),
-    })),
-  };
-};
+const programme = (macroId = '') =>
+  readyProgramme(PROGRAMME_ID, 'Real Service', ['Welcome', 'Talk', 'Close'], { item: (order) => (macroId ? { proPresenterMacroId: `${macroId}-${order}` } : {}) });
 
 const clickButton = clickButtonExpression;
 const stored = (key) => `JSON.parse(localStorage.getItem(${JSON.stringify(key)}) ?? 'null')`;

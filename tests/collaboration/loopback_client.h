@@ -56,11 +56,12 @@ inline void connect_from(boost::asio::ip::tcp::socket& socket, std::uint16_t por
   if (!ec) socket.connect(boost::asio::ip::tcp::endpoint(loopback, port), ec);
 }
 
-// One request on a fresh connection; status 0 when nothing answered.
+// One request on a fresh connection; status 0 when nothing answered. A
+// non-empty `body` goes with its Content-Length.
 inline HttpReply http_request(std::uint16_t port, const std::string& target,
                               boost::beast::http::verb method = boost::beast::http::verb::get,
                               const std::vector<std::pair<std::string, std::string>>& headers = {},
-                              const std::string& from = "127.0.0.1") {
+                              const std::string& from = "127.0.0.1", const std::string& body = {}) {
   namespace beast = boost::beast;
   namespace http = beast::http;
   boost::asio::io_context io;
@@ -69,9 +70,13 @@ inline HttpReply http_request(std::uint16_t port, const std::string& target,
   beast::error_code ec;
   connect_from(stream.socket(), port, from, ec);
   if (ec) return reply;
-  http::request<http::empty_body> request{method, target, 11};
+  http::request<http::string_body> request{method, target, 11};
   request.set(http::field::host, "127.0.0.1");
   for (const auto& [name, value] : headers) request.set(name, value);
+  if (!body.empty()) {
+    request.body() = body;
+    request.prepare_payload();
+  }
   beast::flat_buffer buffer;
   const auto cancel = [&] { stream.socket().cancel(); };
   bool ok = run_bounded(io, [&](auto done) { http::async_write(stream, request, [&, done](beast::error_code e, std::size_t) { ec = e; done(); }); }, cancel, kWait);
@@ -88,11 +93,16 @@ class Peer {
  public:
   using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 
-  // Opens `target` (path and query); `status` is 101 when the room accepted.
+  // Opens `target` (path and query), with `headers` on the handshake;
+  // `status` is 101 when the server accepted.
   static std::unique_ptr<Peer> open(std::uint16_t port, const std::string& target, unsigned* status = nullptr,
-                                    const std::string& from = "127.0.0.1") {
+                                    const std::string& from = "127.0.0.1",
+                                    const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     namespace beast = boost::beast;
     auto peer = std::unique_ptr<Peer>(new Peer());
+    peer->ws_.set_option(beast::websocket::stream_base::decorator([headers](beast::websocket::request_type& request) {
+      for (const auto& [name, value] : headers) request.set(name, value);
+    }));
     beast::error_code ec;
     connect_from(beast::get_lowest_layer(peer->ws_).socket(), port, from, ec);
     if (status) *status = 0;

@@ -15,12 +15,13 @@ import { UpdatePrompt } from './updates/UpdatePrompt';
 import { RoomBridgeService } from '../collaboration/RoomBridgeService';
 import { ProgrammeSyncService } from './ProgrammeSyncService';
 import { RoomLinkPublisherService } from '../collaboration/RoomLinkPublisherService';
+import { RemoteControlService } from '../control/RemoteControlService';
 
 /**
  * Always-running services of the main window's frame (dialogs, background
  * checks). Rendered once, outside the page, in this order.
  */
-export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, SignInDialog, AutomaticProgrammes, DisplayMoveNotices, TimerAnnouncer, UpdatePrompt, ManualCheckDialog, RoomBridgeService, ProgrammeSyncService, RoomLinkPublisherService];
+export const SHELL_SERVICES: ReadonlyArray<ComponentType> = [CrashDialog, SessionGuard, GuidedTour, SignInDialog, AutomaticProgrammes, DisplayMoveNotices, TimerAnnouncer, UpdatePrompt, ManualCheckDialog, RoomBridgeService, ProgrammeSyncService, RoomLinkPublisherService, RemoteControlService];
 
 /**
  * Status blocks shown in the sidebar above the footer (for example the live

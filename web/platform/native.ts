@@ -154,6 +154,16 @@ export async function invokeNative<T = unknown>(name: string, args: Record<strin
   });
 }
 
+/** The host's bridge object, for features that use its own signals and slots; null in a browser. */
+export async function hostBridge(): Promise<unknown> {
+  if (!isInsideHost()) return null;
+  try {
+    return await connectBridge();
+  } catch {
+    return null;
+  }
+}
+
 /** This window's label inside the host ("main", "tavrelin-output-…"), or null in a browser. */
 export async function hostWindowLabel(): Promise<string | null> {
   if (!isInsideHost()) return null;

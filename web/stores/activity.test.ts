@@ -64,4 +64,18 @@ describe('activity store', () => {
     expect(store.getActivity()).toEqual([]);
     expect(localStorage.getItem(KEY)).toBe('[]');
   });
+  it('gives entries recorded inside an actor scope that actor, and only those', async () => {
+    const store = await freshStore();
+    store.withActivityActor('Operator (from control)', () => {
+      store.addActivity('timer', 'Timer paused', 'Paused with 04:00 remaining.');
+      store.addActivity('collaboration', 'Message received', 'Message received from Event Lead.', 'Sam');
+    });
+    expect(() =>
+      store.withActivityActor('Operator (from control)', () => {
+        throw new Error('refused');
+      }),
+    ).toThrow('refused');
+    store.addActivity('timer', 'Timer resumed', 'Resumed with 04:00 remaining.');
+    expect(store.getActivity().map((e) => e.actor)).toEqual(['Operator (from control)', 'Sam', 'Operator']);
+  });
 });

@@ -49,10 +49,29 @@ export function subscribeActivity(listener: Listener): () => void {
   };
 }
 
+/** Who acts for entries recorded without an actor; null means "Operator". */
+let scopedActor: string | null = null;
+
+/**
+ * Runs `action` with `actor` as the actor of every entry it records without
+ * one (an action taken on the operator's behalf, for example by a show
+ * controller). Store actions record synchronously, so the scope ends with
+ * the call; nested scopes restore the outer one.
+ */
+export function withActivityActor<T>(actor: string, action: () => T): T {
+  const outer = scopedActor;
+  scopedActor = actor;
+  try {
+    return action();
+  } finally {
+    scopedActor = outer;
+  }
+}
+
 /** Appends one entry stamped now. Never fails visibly: a refused write keeps it in memory. */
 export function recordActivity(draft: ActivityDraft, now: number = Date.now()): ActivityEntry {
   ensureLoaded();
-  const entry = makeEntry(draft, randomUuid(), now);
+  const entry = makeEntry(draft.actor === undefined && scopedActor !== null ? { ...draft, actor: scopedActor } : draft, randomUuid(), now);
   entries = capList([...entries, entry]);
   storage.writeAll(entries);
   notify();

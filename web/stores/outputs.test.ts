@@ -103,4 +103,24 @@ describe('output store', () => {
     expect(store.updateSettings('stage-display', { timerSize: 'small' })).toBeNull();
     expect(store.getOutputsState().outputs[0].settings.timerSize).toBe('small');
   });
+  it('blacks out and identifies every output in one change, and writes nothing when blackout is already as asked', () => {
+    store.addPhysicalOutput('monitor-1920-0', 'Foyer');
+    store.setBlackout('stage-display', true);
+    const before = store.getOutputsState().revision;
+    const listener = vi.fn();
+    store.subscribeOutputs(listener);
+    listener.mockClear();
+
+    expect(store.setBlackoutOnEveryOutput(true)).toBe(true);
+    expect(store.getOutputsState().outputs.map((o) => o.blackout)).toEqual([true, true]);
+    expect(store.getOutputsState().revision).toBe(before + 1);
+    expect(listener).toHaveBeenCalledTimes(1);
+    expect(store.setBlackoutOnEveryOutput(true)).toBe(false);
+    expect(store.getOutputsState().revision).toBe(before + 1);
+
+    store.identifyEveryOutput();
+    expect(store.getOutputsState().outputs.map((o) => o.identifyUntil)).toEqual([1_800_000_005_000, 1_800_000_005_000]);
+    expect(store.setBlackoutOnEveryOutput(false)).toBe(true);
+    expect(store.getOutputsState().outputs.every((o) => !o.blackout)).toBe(true);
+  });
 });

@@ -84,6 +84,17 @@ export const assignMonitor = (id: string, monitorId: string | null): boolean => 
 export const setEnabled = (id: string, enabled: boolean): void => void commit(setOutputFlagIn(outputsNow(), id, { enabled }));
 export const setBlackout = (id: string, blackout: boolean): void => void commit(setOutputFlagIn(outputsNow(), id, { blackout }));
 export const identify = (id: string): void => void commit(setOutputFlagIn(outputsNow(), id, { identifyUntil: Date.now() + IDENTIFY_MS }));
+/** Blacks out (or restores) every output in one change; answers whether anything changed. */
+export function setBlackoutOnEveryOutput(blackout: boolean): boolean {
+  const current = outputsNow();
+  if (current.every((o) => o.blackout === blackout)) return false;
+  return commit(current.map((o) => (o.blackout === blackout ? o : { ...o, blackout })));
+}
+/** Shows the identify screen on every output at once. */
+export const identifyEveryOutput = (): void => {
+  const until = Date.now() + IDENTIFY_MS;
+  void commit(outputsNow().map((o) => ({ ...o, identifyUntil: until })));
+};
 export const clearIdentify = (id: string): void => void commit(setOutputFlagIn(outputsNow(), id, { identifyUntil: null }));
 const MEDIA_FIELDS = ['brandLogoDataUrl', 'backgroundMediaDataUrl'] as const;
 

@@ -34,6 +34,7 @@ export const SESSION_KEYS = {
   hostDeviceId: 'tavrelin-host-device-id',
   hostScreenDeviceId: 'tavrelin-host-screen-device-id',
   roomDisplayLinks: 'tavrelin.room-display-links.v1',
+  controlRevision: 'tavrelin.control-revision.v1',
 } as const;
 
 export const WINDOW_EVENTS = {

@@ -37,3 +37,29 @@ export function stageOutput(fields = {}) {
     ...fields,
   };
 }
+
+/** A stored programme, ready to go live, with one item per title (`seconds(order)` long). */
+export function readyProgramme(id, name, titles, { seconds = () => 600, item = () => ({}) } = {}) {
+  const now = Date.now();
+  return {
+    id,
+    name,
+    date: '',
+    startTime: '',
+    autoStart: false,
+    autoStop: false,
+    status: 'ready',
+    createdAt: now,
+    updatedAt: now,
+    items: titles.map((title, order) => ({
+      id: `itm-${id}-${order}`,
+      programmeId: id,
+      order,
+      title,
+      durationSeconds: seconds(order),
+      notes: '',
+      pacePolicy: 'flexible',
+      ...item(order),
+    })),
+  };
+}

@@ -165,6 +165,19 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     ],
   },
   {
+    id: 'remote-control',
+    area: 'Settings & Outputs',
+    title: 'Drive the timer from a button panel or show-control software',
+    steps: [
+      'Open Settings → Remote control and turn "Remote control" on. Tavrelin makes a key and lists the addresses it listens on; by default only programs on this computer can connect.',
+      'To use a button panel or another computer, turn on "Allow controllers on the local network". Use this only on a network you trust: anyone there who has the key can run the timer.',
+      'Choose "Show" or "Copy" to give the key to your controller. It goes in the x-tavrelin-key header (or as a bearer token) for HTTP and WebSocket, and as the first argument of every OSC message.',
+      'Follow the link to the documentation page: it lists every action (start, pause, resume, toggle, adjust, reset, next, previous, message, blackout, identify), the state a controller reads, the OSC addresses and examples.',
+      'Actions from a controller do exactly what the buttons do and are refused when a button would be unavailable. With a programme live, next and previous move through its items, but ending the programme is left to you in Tavrelin. The activity log shows them as "Operator (from control)".',
+      'If a key is lost or shared too widely, choose "Generate new key": controllers using the old key stop working at once.',
+    ],
+  },
+  {
     id: 'pre-event-countdown',
     area: 'Programmes',
     title: 'Use a pre-event countdown or welcome message',
@@ -330,7 +343,13 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     id: 'who-can-change',
     question: 'Who can change a live timer or programme?',
     answer:
-      'Only the operator at this computer. Event leads and coordinators can send timing, reorder and message requests from their phones, but nothing changes until the operator approves. Audience displays are read-only. In a workspace, owners, administrators and planners edit shared programmes and operators run them.',
+      'Only the operator at this computer, and show controllers the operator has given the remote control key to (Settings → Remote control). Event leads and coordinators can send timing, reorder and message requests from their phones, but nothing changes until the operator approves. Audience displays are read-only. In a workspace, owners, administrators and planners edit shared programmes and operators run them.',
+  },
+  {
+    id: 'remote-control-safety',
+    question: 'Can someone on the venue network take over the timer?',
+    answer:
+      'Not without the remote control key. Remote control is off until you turn it on in Settings, listens only to this computer unless you allow the local network, and refuses every request without the right key. Requests are also limited in rate, so a flood cannot stall the show. If you think the key has leaked, choose "Generate new key" in Settings → Remote control: the old key stops working at once.',
   },
   {
     id: 'shared-programme-missing',

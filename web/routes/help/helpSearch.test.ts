@@ -16,6 +16,7 @@ describe('help search', () => {
       'Rooms & Outputs — Show a room on a screen anywhere with an internet display link',
       'Outputs — Prepare the audience display',
       'Settings & Outputs — Connect Tavrelin to ProPresenter',
+      'Settings & Outputs — Drive the timer from a button panel or show-control software',
       'Programmes — Use a pre-event countdown or welcome message',
       'Programmes — Start and stop a programme automatically',
       'Programmes — Run the live console',

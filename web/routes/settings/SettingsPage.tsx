@@ -12,6 +12,7 @@ import { GuidanceSection } from './GuidanceSection';
 import { InvitationsSection } from './InvitationsSection';
 import { MessagesSection } from './MessagesSection';
 import { ProPresenterSection } from './ProPresenterSection';
+import { RemoteControlSection } from './RemoteControlSection';
 import { ReportBrandingSection } from './ReportBrandingSection';
 import { SoftwareUpdatesSection } from './SoftwareUpdatesSection';
 import { TeamSection } from './TeamSection';
@@ -30,6 +31,7 @@ export default function SettingsPage() {
         <ReportBrandingSection />
         <GeneralSection />
         <ProPresenterSection />
+        <RemoteControlSection />
         <TimerDefaultsSection />
         <MessagesSection />
         <GuidanceSection />

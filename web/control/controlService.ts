@@ -1,0 +1,89 @@
+// The page side of remote control in the host's main window: answers the
+// host's control requests by running them through the store actions (with
+// "Operator (from control)" as the actor of their activity entries) and
+// pushes the control state on every change.
+
+import { clampQuickTimerSeconds } from '../formats/quickTimerEntry';
+import { connectControl, type ControlLink } from '../platform/control';
+import { withActivityActor } from '../stores/activity';
+import { getActiveSession, liveActions, subscribeLiveSession } from '../stores/live/liveSession';
+import { getOutputsState, identifyEveryOutput, setBlackoutOnEveryOutput, subscribeOutputs } from '../stores/outputs';
+import { readSessionKey, SESSION_KEYS, writeSessionKey } from '../stores/storage';
+import { getTimerState, subscribeTimer, timerActions } from '../stores/timer';
+import { settledState } from './controlState';
+import { createControlPublisher, type ControlPublisher } from './publisher';
+import { runCommand, type ControlActions } from './runCommand';
+import { parseCommand } from './verbs';
+
+/** The actor of activity entries written for a show controller. */
+export const CONTROL_ACTOR = 'Operator (from control)';
+
+export const storeActions: ControlActions = {
+  timer: getTimerState,
+  session: getActiveSession,
+  timerActions,
+  live: liveActions,
+  quickTimerSeconds: clampQuickTimerSeconds,
+  setBlackoutEverywhere: (on) => {
+    setBlackoutOnEveryOutput(on);
+  },
+  identifyEverywhere: identifyEveryOutput,
+};
+
+export interface ControlRequestAnswer {
+  ok: boolean;
+  /** The state after the action, or the refusal sentence. */
+  result: unknown;
+}
+
+/** Checks and runs one request; the answer the host relays to the controller. */
+export function answerRequest(verb: unknown, argsJson: unknown, publisher: ControlPublisher, actions: ControlActions = storeActions): ControlRequestAnswer {
+  const parsed = parseCommand(verb, argsJson);
+  if (!parsed.ok) return { ok: false, result: parsed.error };
+  const outcome = withActivityActor(CONTROL_ACTOR, () => runCommand(parsed.command, actions));
+  if (!outcome.ok) return { ok: false, result: outcome.error };
+  return { ok: true, result: publisher.current() };
+}
+
+export function storePublisher(send: (state: unknown) => void): ControlPublisher {
+  return createControlPublisher({
+    settle: (now) => settledState(getTimerState(), getActiveSession(), getOutputsState().outputs, now),
+    subscribe: (listener) => [subscribeTimer(listener), subscribeLiveSession(listener), subscribeOutputs(listener)],
+    send,
+    now: () => Date.now(),
+    loadRevision: () => Number(readSessionKey(SESSION_KEYS.controlRevision) ?? 0),
+    saveRevision: (revision) => {
+      writeSessionKey(SESSION_KEYS.controlRevision, String(revision));
+    },
+    defer: (fn) => queueMicrotask(fn),
+    setTimeout: (fn, ms) => setTimeout(fn, ms),
+    clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+  });
+}
+
+let starting: Promise<boolean> | null = null;
+
+/** Starts remote control once per window; answers whether this window serves it. */
+export function startRemoteControl(): Promise<boolean> {
+  if (starting) return starting;
+  let link: ControlLink | null = null;
+  let publisher: ControlPublisher | null = null;
+  starting = connectControl((requestId, verb, argsJson) => {
+    if (!link || !publisher) return;
+    const answer = answerRequest(verb, argsJson, publisher);
+    link.reply(requestId, answer.ok, answer.result);
+  }).then(
+    (connected) => {
+      if (!connected) return false;
+      link = connected;
+      publisher = storePublisher((state) => connected.pushState(state));
+      publisher.start();
+      return true;
+    },
+    (error: unknown) => {
+      console.error('[Tavrelin] remote control unavailable', error);
+      return false;
+    },
+  );
+  return starting;
+}
