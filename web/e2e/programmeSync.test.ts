@@ -10,6 +10,7 @@ import { join, resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildSettings, startAccountService, trustTestAuthority, type RunningAccountService } from '../../tests/accounts/run_service.mjs';
+import { signInFromSettings } from './accountSteps';
 import { CHROMIUM_ARGS, CHROMIUM_PATH, openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
 
 const WORK = resolve(__dirname, '..', 'test-results', 'programme-sync-work');
@@ -54,19 +55,6 @@ async function signUp(page: Page, email: string, data: Record<string, unknown>) 
   const answer = await api(page, '/auth/v1/signup', { email, password: PASSWORD, data: { terms_version: 'pilot-2026-09-22', privacy_version: 'pilot-2026-09-22', ...data } });
   expect(answer.status).toBe(200);
   return answer.body as { access_token: string; user: { id: string } };
-}
-
-async function signInThroughDialog(page: Page, email: string) {
-  await page.goto(`${ui.origin}/settings`);
-  const card = page.getByRole('region', { name: 'Tavrelin account' });
-  await card.getByRole('button', { name: 'Sign in' }).click();
-  const dialog = page.getByRole('dialog', { name: 'Connect your account' });
-  await dialog.getByRole('radio', { name: 'Sign in' }).click();
-  await dialog.getByLabel('Email').fill(email);
-  await dialog.getByLabel('Password').fill(PASSWORD);
-  await dialog.getByRole('button', { name: 'Sign in' }).click();
-  await dialog.waitFor({ state: 'detached' });
-  await card.getByText('Signed in').waitFor();
 }
 
 /** New Programme → Start Blank, checking where the dialog says the draft goes; then named, dated and saved. */
@@ -118,7 +106,7 @@ describe('workspace programme sync', () => {
     await newNamedProgramme(planner.page, 'Rehearsal notes', 'This draft stays on this device.');
 
     // The planner's new programme goes to the workspace.
-    await signInThroughDialog(planner.page, 'planner@example.org');
+    await signInFromSettings(planner.page, ui.origin, 'planner@example.org', PASSWORD);
     await newNamedProgramme(planner.page, 'Carol service', 'This draft will sync to your active workspace.');
     await planner.page.getByTestId('add-title').fill('Welcome');
     await planner.page.getByTestId('add-duration').fill('5');
@@ -127,7 +115,7 @@ describe('workspace programme sync', () => {
     const programmeId = uploaded.client_id;
 
     // The operator signs in, sees it among the drafts and gets the read-only view.
-    await signInThroughDialog(operator.page, 'operator@example.org');
+    await signInFromSettings(operator.page, ui.origin, 'operator@example.org', PASSWORD);
     await operator.page.goto(`${ui.origin}/programmes`);
     await operator.page.getByRole('radio', { name: 'Drafts' }).click();
     await operator.page.getByTestId('programme-name').filter({ hasText: 'Carol service' }).waitFor();

@@ -5,10 +5,11 @@
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium, type Browser, type Locator, type Page } from 'playwright-core';
+import { chromium, type Browser, type Locator } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildSettings, startAccountService, trustTestAuthority, type RunningAccountService } from '../../tests/accounts/run_service.mjs';
 import { startSmtpStandIn, type RunningSmtpStandIn } from '../../tests/relay/run_smtp_standin.mjs';
+import { signInFromSettings } from './accountSteps';
 import { CHROMIUM_ARGS, CHROMIUM_PATH, openPages, SCREENSHOT_DIR, serveDist, type StaticServer } from './harness';
 import { accountCall, startRelay, type RunningRelay } from './relayFixture';
 
@@ -70,20 +71,6 @@ async function signUp(email: string, organisation: string): Promise<string> {
   return answer.body.access_token as string;
 }
 
-async function signIn(page: Page, email: string) {
-  await page.goto(`${ui.origin}/settings`);
-  await page.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
-  const card = page.getByRole('region', { name: 'Tavrelin account' });
-  await card.getByRole('button', { name: 'Sign in' }).click();
-  const dialog = page.getByRole('dialog', { name: 'Connect your account' });
-  await dialog.getByRole('radio', { name: 'Sign in' }).click();
-  await dialog.getByLabel('Email').fill(email);
-  await dialog.getByLabel('Password').fill(PASSWORD);
-  await dialog.getByRole('button', { name: 'Sign in' }).click();
-  await dialog.waitFor({ state: 'detached' });
-  await card.getByText('Signed in').waitFor();
-}
-
 const organisationsOf = async (token: string) =>
   ((await api('/rest/v1/rpc/list_my_organisations', {}, token)).body as { organisation_name: string; role: string }[]).map(
     (row) => `${row.organisation_name}:${row.role}`,
@@ -105,7 +92,7 @@ describe('team access', () => {
     const owner = (await openPages(browser)).pages[0];
     const singer = (await openPages(browser)).pages[0];
 
-    await signIn(owner, 'owner@example.org');
+    await signInFromSettings(owner, ui.origin, 'owner@example.org', PASSWORD);
     const team = owner.getByRole('region', { name: 'Team access' });
     await team.getByText('Control who can plan, operate and view this organisation.').waitFor();
     await team.getByText('owner@example.org').waitFor();
@@ -129,7 +116,7 @@ describe('team access', () => {
     await team.screenshot({ path: join(SCREENSHOT_DIR, 'team-invited.png') });
 
     // The invitee signs in with the invited address and accepts.
-    await signIn(singer, 'singer@example.org');
+    await signInFromSettings(singer, ui.origin, 'singer@example.org', PASSWORD);
     const invitations = singer.getByRole('region', { name: 'Invitations' });
     await invitations.getByText('Grace Hall').waitFor();
     await invitations.getByText(/^Invited as planner · expires \d{1,2} [A-Z][a-z]{2} \d{4}$/).waitFor();
@@ -164,7 +151,7 @@ describe('team access', () => {
   it('a pending invitation is sent again with its new role, and a failed e-mail still lists the invitation', async () => {
     await signUp('lead@example.org', 'Youth night');
     const page = (await openPages(browser)).pages[0];
-    await signIn(page, 'lead@example.org');
+    await signInFromSettings(page, ui.origin, 'lead@example.org', PASSWORD);
     const team = page.getByRole('region', { name: 'Team access' });
     await team.getByLabel('Email').fill('drums@example.org');
     await team.getByRole('button', { name: 'Invite' }).click();
