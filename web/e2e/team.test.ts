@@ -136,11 +136,16 @@ describe('team access', () => {
     expect(await singerTeam.getByRole('combobox').count()).toBe(0);
 
     // The owner changes the role, then removes the singer.
+    // Until the refresh lands, the singer's row is still the pending invitation with the same picker label.
     await team.getByRole('button', { name: 'Refresh team' }).click();
+    const singerRow = team.getByRole('listitem').filter({ hasText: 'singer@example.org' });
+    await expect
+      .poll(async () => (await singerRow.count()) === 1 && (await singerRow.getByText('Invitation pending').count()) === 0)
+      .toBe(true);
     const roleOfSinger = team.getByLabel('Role for singer@example.org');
     await roleOfSinger.waitFor();
     await roleOfSinger.selectOption('operator');
-    await team.getByText('singer@example.org is now operator.').waitFor();
+    await team.getByText('singer@example.org is now operator.', { exact: true }).waitFor();
     expect(await organisationsOf(singerToken)).toContain('Grace Hall:operator');
     await team.screenshot({ path: join(SCREENSHOT_DIR, 'team-role-changed.png') });
 
