@@ -32,6 +32,7 @@ void ControlHost::shutdown() {
     listener = std::move(listener_);
   }
   if (listener) listener->shutdown();
+  link_->set_listening(0);
 }
 
 void ControlHost::apply_locked(bool force_restart) {
@@ -39,6 +40,7 @@ void ControlHost::apply_locked(bool force_restart) {
   if (!settings_.enabled || shut_down_) {
     listener_.reset();
     error_.reset();
+    link_->set_listening(0);
     return;
   }
   if (same_binding && !force_restart) return;
@@ -53,9 +55,11 @@ void ControlHost::apply_locked(bool force_restart) {
   if (auto* problem = std::get_if<std::string>(&started)) {
     error_ = *problem;
     if (options_.log) options_.log("Remote control: " + *problem);
+    link_->set_listening(0);
     return;
   }
   listener_ = std::get<std::unique_ptr<ControlListener>>(std::move(started));
+  link_->set_listening(listener_->port());
   bound_port_ = settings_.port;
   bound_network_ = settings_.allowNetwork;
   if (const std::string osc = listener_->osc_problem(); !osc.empty()) error_ = osc;

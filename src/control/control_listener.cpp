@@ -55,8 +55,10 @@ constexpr std::size_t kDrainBytes = 1024 * 1024;
 constexpr std::size_t kMaxQueuedForSocket = 64;
 constexpr const char* kKeyChanged = "The control key has changed.";
 constexpr const char* kTextOnly = "Control messages must be text.";
+constexpr const char* kPageReplaced = "The page has connected again.";
 
 void ignore_outcome(std::exception_ptr) {}
+
 
 // Posts to the listener's thread while the listener lives; afterwards
 // nothing. The page's answers come from the UI thread through here.
@@ -213,6 +215,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
   std::chrono::milliseconds write_deadline;
   std::shared_ptr<Subscription> subscription;
   std::deque<SharedText> queued;
+  // The peer is on this computer.
+  bool loopback = false;
   bool upgraded = false;
   bool closing = false;
   bool dropped = false;
@@ -372,12 +376,6 @@ struct ControlListener::Impl {
       const auto& request = parser.get();
       const bool keep_alive = request.keep_alive();
 
-      if (!allowance.take(connection->address, Clock::now())) {
-        co_await write_answer(connection, too_many(), version, keep_alive, ec);
-        if (ec || !keep_alive) break;
-        continue;
-      }
-
       const ControlRequest incoming{
           std::string_view(request.method_string().data(), request.method_string().size()),
           std::string_view(request.target().data(), request.target().size()), websocket::is_upgrade(request),
@@ -386,7 +384,22 @@ struct ControlListener::Impl {
             return found == request.end() ? std::string() : std::string(found->value());
           },
           std::string_view(request.body())};
-      ControlRoute route = route_control_request(incoming, [this](std::string_view k) { return key_matches(k); });
+      // The app's own page is let in before the allowance, so no controller
+      // on this computer can crowd it out; a wrong page key is counted.
+      auto page_route = route_page_request(incoming, connection->loopback,
+                                           [this](std::string_view k) { return link->page_key_matches(k); });
+      if (page_route && std::holds_alternative<OpenPage>(*page_route)) {
+        stream.expires_never();
+        co_await run_page(connection, request);
+        co_return;
+      }
+      if (!allowance.take(connection->address, Clock::now())) {
+        co_await write_answer(connection, too_many(), version, keep_alive, ec);
+        if (ec || !keep_alive) break;
+        continue;
+      }
+      ControlRoute route = page_route ? ControlRoute(std::get<HttpAnswer>(std::move(*page_route)))
+                                      : route_control_request(incoming, [this](std::string_view k) { return key_matches(k); });
 
       HttpAnswer answer;
       if (auto* direct = std::get_if<HttpAnswer>(&route)) {
@@ -478,6 +491,46 @@ struct ControlListener::Impl {
     if (!connection->closing) connection->drop();
   }
 
+  // The main page's socket: every text it sends is its whole state. One
+  // page at a time; a newer socket (the page reloaded or reconnected)
+  // replaces the older one.
+  awaitable<void> run_page(std::shared_ptr<Connection> connection, const http::request<http::string_body>& request) {
+    auto& ws = connection->ws;
+    ws.set_option(websocket::stream_base::timeout{kHandshakeTimeout, kIdleTimeout, true});
+    ws.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { response.set(http::field::server, "Tavrelin"); }));
+    ws.read_message_max(kMaxStateBytes);
+    error_code ec;
+    co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
+    if (ec) {
+      connection->drop();
+      co_return;
+    }
+    connection->upgraded = true;
+    if (page_socket) page_socket->close_with(websocket::close_code::going_away, kPageReplaced);
+    page_socket = connection.get();
+    struct Forget {
+      Impl* impl;
+      Connection* connection;
+      ~Forget() {
+        if (impl->page_socket == connection) impl->page_socket = nullptr;
+      }
+    } forget{this, connection.get()};
+
+    beast::flat_buffer buffer;
+    while (!connection->closing) {
+      co_await ws.async_read(buffer, asio::redirect_error(use_awaitable, ec));
+      if (ec) break;
+      if (!ws.got_text()) {
+        connection->close_with(websocket::close_code::bad_payload, kTextOnly);
+        break;
+      }
+      link->publish_state(beast::buffers_to_string(buffer.data()));
+      buffer.consume(buffer.size());
+    }
+    if (!connection->closing) connection->drop();
+  }
+
   awaitable<void> accept_loop() {
     error_code ec;
     asio::steady_timer pause(io);
@@ -493,12 +546,14 @@ struct ControlListener::Impl {
       const auto remote = socket.remote_endpoint(ec);
       if (ec) continue;
       std::string address = remote.address().to_string();
+      const bool loopback = is_loopback_address(address);
       // Over the caps: closed at once. A controller is a program that
       // retries; nobody waits on a page for this.
       if (caps->admit(address) != collaboration::ConnectionCaps::Admission::Admitted) continue;
       socket.set_option(tcp::no_delay(true), ec);
       auto connection =
           std::make_shared<Connection>(std::move(socket), std::move(address), caps, options.limits.write_deadline);
+      connection->loopback = loopback;
       asio::co_spawn(io, serve(std::move(connection)), ignore_outcome);
     }
   }
@@ -606,6 +661,7 @@ struct ControlListener::Impl {
   DropLog drops;
   std::map<std::uint64_t, std::weak_ptr<Connection>> connections;
   std::set<Connection*> sockets;
+  Connection* page_socket = nullptr;
   std::set<int> asked;
   std::uint64_t next_connection = 1;
 
@@ -613,6 +669,15 @@ struct ControlListener::Impl {
   std::atomic<std::uint64_t> osc_dropped{0};
   std::atomic<std::size_t> socket_count{0};
 };
+
+bool is_loopback_address(std::string_view text) {
+  error_code ec;
+  const auto address = asio::ip::make_address(std::string(text), ec);
+  if (ec) return false;
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).is_loopback();
+  return address.is_loopback();
+}
 
 std::string port_problem(std::uint16_t port, int error_value) {
   const std::string number = std::to_string(port);

@@ -65,6 +65,10 @@ class ControlListener {
   std::unique_ptr<Impl> impl_;
 };
 
+// Whether a peer's address is this computer's own (127.0.0.0/8, ::1, or
+// either written as an IPv6-mapped address).
+bool is_loopback_address(std::string_view address);
+
 // The sentence for a port that could not be opened.
 std::string port_problem(std::uint16_t port, int error_value);
 

@@ -30,6 +30,21 @@ HttpAnswer with_allow(HttpAnswer answer, const char* methods) {
   return answer;
 }
 
+HttpAnswer wrong_key() {
+  HttpAnswer refused = error_answer(401, kWrongKey);
+  refused.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"Tavrelin remote control\"");
+  return refused;
+}
+
+// A WebSocket address asked for by anything but a GET upgrade.
+std::optional<HttpAnswer> not_a_socket_request(const ControlRequest& request) {
+  if (request.method != "GET") return with_allow(error_answer(405, kUseGet), "GET");
+  if (request.is_upgrade) return std::nullopt;
+  HttpAnswer answer = error_answer(426, kWebSocketOnly);
+  answer.headers.emplace_back("Upgrade", "websocket");
+  return answer;
+}
+
 }  // namespace
 
 HttpAnswer json_answer(unsigned status, std::string body) {
@@ -64,6 +79,16 @@ std::string presented_key(const ControlRequest& request, bool allow_query) {
   return collaboration::query_value(request.target.substr(question + 1), "key").value_or(std::string());
 }
 
+std::optional<PageRoute> route_page_request(const ControlRequest& request, bool from_loopback,
+                                            const std::function<bool(std::string_view)>& page_key_matches) {
+  const std::string_view target = request.target;
+  if (target.substr(0, target.find('?')) != kPagePath) return std::nullopt;
+  if (!from_loopback) return PageRoute{error_answer(403, kPageLoopbackOnly)};
+  if (!page_key_matches(presented_key(request, true))) return PageRoute{wrong_key()};
+  if (auto refused = not_a_socket_request(request)) return PageRoute{*refused};
+  return PageRoute{OpenPage{}};
+}
+
 ControlRoute route_control_request(const ControlRequest& request,
                                    const std::function<bool(std::string_view)>& key_matches) {
   const std::string_view target = request.target;
@@ -83,19 +108,10 @@ ControlRoute route_control_request(const ControlRequest& request,
 
   // Nothing about the interface is told before the key is right.
   const bool events = path == "/v1/events";
-  if (!key_matches(presented_key(request, events))) {
-    HttpAnswer refused = error_answer(401, kWrongKey);
-    refused.headers.emplace_back("WWW-Authenticate", "Bearer realm=\"Tavrelin remote control\"");
-    return refused;
-  }
+  if (!key_matches(presented_key(request, events))) return wrong_key();
 
   if (events) {
-    if (!get) return with_allow(error_answer(405, kUseGet), "GET");
-    if (!request.is_upgrade) {
-      HttpAnswer answer = error_answer(426, kWebSocketOnly);
-      answer.headers.emplace_back("Upgrade", "websocket");
-      return answer;
-    }
+    if (auto refused = not_a_socket_request(request)) return *refused;
     return OpenEvents{};
   }
   if (path == "/v1/state") {

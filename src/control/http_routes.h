@@ -7,8 +7,11 @@
 //   GET  /v1/state       the latest state
 //   GET  /v1/events      WebSocket of state pushes and actions
 //   POST /v1/<action>    one action, arguments as a JSON object body
+//   GET  /v1/page        WebSocket on which the app's main page publishes its
+//                        state (loopback only, with the page's own key)
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,6 +32,8 @@ inline constexpr const char* kNoSuchRoute = "Tavrelin has no such control addres
 inline constexpr const char* kUsePost = "Control actions take POST.";
 inline constexpr const char* kUseGet = "This address takes GET.";
 inline constexpr const char* kWebSocketOnly = "This address takes a WebSocket connection.";
+inline constexpr const char* kPageLoopbackOnly = "The page link is open to this computer only.";
+inline constexpr std::string_view kPagePath = "/v1/page";
 
 struct ControlRequest {
   std::string_view method;
@@ -50,9 +55,18 @@ struct RunAction {
 
 using ControlRoute = std::variant<HttpAnswer, ReadState, OpenEvents, RunAction>;
 
+// Open the main page's publishing socket.
+struct OpenPage {};
+using PageRoute = std::variant<HttpAnswer, OpenPage>;
+
 // `key_matches` compares a presented key with the current one.
 ControlRoute route_control_request(const ControlRequest& request,
                                    const std::function<bool(std::string_view)>& key_matches);
+
+// The page's socket: nothing for any other path. Only from this computer,
+// only with the page key (`page_key_matches`, never the controller's).
+std::optional<PageRoute> route_page_request(const ControlRequest& request, bool from_loopback,
+                                            const std::function<bool(std::string_view)>& page_key_matches);
 
 // The key a request presents: the x-tavrelin-key header, else an
 // "Authorization: Bearer" header, else (for WebSockets only) `?key=`.

@@ -23,7 +23,9 @@ std::optional<Json> parsed(const std::string& text) {
 
 std::string state_message(const std::string& state_json) { return "{\"type\":\"state\",\"state\":" + state_json + "}"; }
 
-PageLink::PageLink(std::size_t max_pending, std::size_t push_backlog) : max_pending_(max_pending), pushes_(push_backlog) {}
+PageLink::PageLink(std::size_t max_pending, std::size_t push_backlog) : max_pending_(max_pending), pushes_(push_backlog) {
+  page_key_.set(generate_key());
+}
 
 void PageLink::set_page(Deliver deliver) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -80,12 +82,20 @@ void PageLink::reply(int request_id, bool ok, const std::string& result_json) {
 bool PageLink::publish_state(const std::string& state_json) {
   const auto json = parsed(state_json);
   if (!json || !json->is_object()) return false;
+  const auto revision = json->find("revision");
+  const bool numbered = revision != json->end() && revision->is_number_integer();
   std::string compact = json->dump();
   auto state = std::make_shared<const std::string>(compact);
   auto message = std::make_shared<const std::string>(state_message(compact));
   // Under the lock, so a new subscriber either gets this state as its
   // current one or receives it as a push, never neither.
   std::lock_guard<std::mutex> lock(mutex_);
+  if (numbered) {
+    const auto number = revision->get<std::int64_t>();
+    if (has_revision_ && number <= revision_) return false;
+    revision_ = number;
+    has_revision_ = true;
+  }
   state_ = std::move(state);
   state_message_ = message;
   pushes_.publish(std::move(message));
@@ -95,6 +105,34 @@ bool PageLink::publish_state(const std::string& state_json) {
 SharedText PageLink::latest_state() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return state_;
+}
+
+PageLink::PageAccess PageLink::page_access() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (listening_port_ == 0) return PageAccess{0, {}, revision_};
+  return PageAccess{listening_port_, page_key_.get(), revision_};
+}
+
+bool PageLink::page_key_matches(std::string_view presented) const { return page_key_.matches(presented); }
+
+void PageLink::set_listening(std::uint16_t port) {
+  std::function<void()> notice;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (port == 0) {
+      state_.reset();
+      state_message_.reset();
+    }
+    if (port == listening_port_) return;
+    listening_port_ = port;
+    notice = listening_changed_;
+  }
+  if (notice) notice();
+}
+
+void PageLink::on_listening_changed(std::function<void()> notice) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listening_changed_ = std::move(notice);
 }
 
 PageLink::Feed PageLink::subscribe(std::function<void()> wake) {

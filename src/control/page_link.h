@@ -6,13 +6,16 @@
 // the listener's thread asks, the UI thread answers and pushes.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "access_key.h"
 #include "collaboration/broadcast.h"
 #include "control_actions.h"
 
@@ -62,10 +65,34 @@ class PageLink {
   void reply(int request_id, bool ok, const std::string& result_json);
 
   // The page's state after a change: a JSON object of at most 64 KiB.
-  // Answers false (and keeps the old state) for anything else.
+  // Answers false (and keeps the old state) for anything else, and for a
+  // state whose "revision" is not above the latest one's: the page sends
+  // over two paths (its own socket and the bridge), so a copy can arrive
+  // after a newer one and must not replace it.
   bool publish_state(const std::string& state_json);
   // The latest state (compact JSON), or null before the first push.
   SharedText latest_state() const;
+
+  // The page's own way in: a socket to the listener's loopback side, opened
+  // with a key made for this run alone and handed only to the main page (a
+  // controller's key never opens it, and this key opens nothing else).
+  struct PageAccess {
+    std::uint16_t port = 0;  // 0 while the listener is off
+    std::string key;
+    // The highest revision taken so far, kept when the state is forgotten:
+    // a page that starts publishing again goes on above it.
+    std::int64_t revision = 0;
+  };
+  PageAccess page_access() const;
+  // Constant time, like every key comparison.
+  bool page_key_matches(std::string_view presented) const;
+  // Called as the listener starts (its port) or stops (0). Stopping forgets
+  // the cached state: it would go stale while nobody publishes, so readers
+  // get "still starting" until the page pushes again.
+  void set_listening(std::uint16_t port);
+  // Told, on the caller of set_listening, whenever the port changes; must
+  // only pass the news on.
+  void on_listening_changed(std::function<void()> notice);
 
   // A subscription to the state pushes (each one the text of a WebSocket
   // "state" message) together with the message for the latest state, taken
@@ -87,6 +114,11 @@ class PageLink {
   const std::size_t max_pending_;
   SharedText state_;
   SharedText state_message_;
+  std::int64_t revision_ = 0;
+  bool has_revision_ = false;
+  AccessKey page_key_;
+  std::uint16_t listening_port_ = 0;
+  std::function<void()> listening_changed_;
   collaboration::BroadcastChannel pushes_;
 };
 

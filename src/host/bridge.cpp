@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "command_router.h"
+#include "control/http_routes.h"
 #include "control/page_link.h"
 
 namespace tavrelin::host {
@@ -18,6 +19,16 @@ void Bridge::controlReply(int requestId, bool ok, const QString& resultJson) {
 
 void Bridge::controlState(const QString& stateJson) {
   if (control_) control_->publish_state(stateJson.toStdString());
+}
+
+QString Bridge::controlLink() const {
+  if (!control_) return QStringLiteral("null");
+  const auto access = control_->page_access();
+  if (access.port == 0) return QStringLiteral("null");
+  const Json link{{"url", "ws://127.0.0.1:" + std::to_string(access.port) + std::string(control::kPagePath)},
+                  {"key", access.key},
+                  {"revision", access.revision}};
+  return QString::fromStdString(link.dump());
 }
 
 void Bridge::invoke(int callId, const QString& name, const QString& argsJson) {

@@ -10,7 +10,14 @@
 //   controlReply(requestId, ok, resultJson)     the state after it, or the JSON
 //                                               string of the refusal sentence
 //   controlState(stateJson)                     the state after every change
-// Other windows' calls to the control slots are ignored.
+//   controlLink()                               where the page publishes its
+//                                               state directly: JSON
+//                                               {url, key, revision}, or null
+//                                               while remote control is off
+//   controlLinkChanged(linkJson)                signal: the same, when the
+//                                               listener starts or stops
+// Other windows' calls to the control slots are ignored, and their
+// controlLink() is null.
 
 #include <QObject>
 #include <QString>
@@ -36,10 +43,12 @@ class Bridge : public QObject {
   void invoke(int callId, const QString& name, const QString& argsJson);
   void controlReply(int requestId, bool ok, const QString& resultJson);
   void controlState(const QString& stateJson);
+  QString controlLink() const;
 
  signals:
   void reply(int callId, bool ok, const QString& resultJson);
   void controlRequest(int requestId, const QString& verb, const QString& argsJson);
+  void controlLinkChanged(const QString& linkJson);
 
  private:
   QString label_;

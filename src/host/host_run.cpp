@@ -196,6 +196,17 @@ int run(int argc, char** argv) {
   remoteControl.page().set_page([&windows](int requestId, const std::string& verb, const std::string& argsJson) {
     deliverToMainPage(windows, requestId, verb, argsJson);
   });
+  // The main page is told when the listener starts or stops, so it
+  // publishes straight to it only while there is someone to publish to.
+  remoteControl.page().on_listening_changed([&windows] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [&windows] {
+          AppWindow* main = windows.mainWindow();
+          if (main && main->bridge()) emit main->bridge()->controlLinkChanged(main->bridge()->controlLink());
+        },
+        Qt::QueuedConnection);
+  });
   remoteControl.start();
 
   WindowOperations shell(windows, [&services] { runtime::endRun(services); });
@@ -222,6 +233,7 @@ int run(int argc, char** argv) {
   // The orderly exit: the run marker goes first, whatever happens next.
   runtime::endRun(services);
   // No controller reaches the page once it is going.
+  remoteControl.page().on_listening_changed(nullptr);
   remoteControl.shutdown();
   remoteControl.page().set_page(nullptr);
   // Release commands still waiting for a Save As window, then close windows.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "collaboration/collaboration_host.h"
 #include "control/control_listener.h"
 #include "control/http_routes.h"
 #include "fake_page.h"
@@ -46,6 +47,20 @@ class ControlListenerTest : public ::testing::Test {
         << std::get<std::string>(listening);
     listener_ = std::get<std::unique_ptr<ControlListener>>(std::move(listening));
     port_ = listener_->port();
+    link_->set_listening(port_);
+  }
+
+  std::string page_key() const { return link_->page_access().key; }
+
+  // The main page's own socket, as the page opens it.
+  std::unique_ptr<Peer> open_page(unsigned* status = nullptr) {
+    return open_socket({}, status, "/v1/page?key=" + page_key());
+  }
+
+  // The revision of the next state message on `socket` (-1 when none came).
+  static std::int64_t next_revision(Peer& socket) {
+    const auto text = socket.receive();
+    return text ? json::parse(*text)["state"]["revision"].get<std::int64_t>() : -1;
   }
 
   Headers with_key() const { return {{"x-tavrelin-key", key_text_}}; }
@@ -313,6 +328,7 @@ TEST_F(ControlListenerTest, WebSocketKeyChecksAndOversizedMessages) {
   ASSERT_TRUE(socket->receive());
   socket->send(json{{"id", 1}, {"verb", "message-show"}, {"args", {{"text", std::string(9000, 'x')}}}}.dump());
   EXPECT_TRUE(socket->wait_for_end()) << "a message over 8 KiB ends the socket";
+  EXPECT_EQ(socket->close_reason().code, boost::beast::websocket::close_code::too_big);
   EXPECT_TRUE(page_.received().empty());
 }
 
@@ -442,6 +458,163 @@ TEST_F(ControlListenerTest, ShutdownClosesSocketsAndFreesThePort) {
   ListenerOptions again;
   again.port = port_;
   EXPECT_TRUE(std::holds_alternative<std::unique_ptr<ControlListener>>(ControlListener::listen(again, link_, key_)));
+}
+
+TEST_F(ControlListenerTest, ThePageSocketOpensWithThePageKeyAloneAndNoKeyOpensAnythingElse) {
+  page_.push();
+  const std::string page = page_key();
+  ASSERT_TRUE(is_well_formed_key(page));
+  ASSERT_NE(page, key_text_);
+  struct Case {
+    const char* what;
+    std::string target;
+    Headers headers;
+  };
+  const std::vector<Case> refused{
+      {"no key", "/v1/page", {}},
+      {"a wrong key", "/v1/page?key=" + generate_key(), {}},
+      {"the controller key", "/v1/page?key=" + key_text_, {}},
+      {"the controller key in its header", "/v1/page", with_key()},
+      {"the page key on the controllers' socket", "/v1/events?key=" + page, {}},
+      {"the page key in a header on the controllers' socket", "/v1/events", {{"x-tavrelin-key", page}}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    unsigned status = 0;
+    EXPECT_FALSE(open_socket(c.headers, &status, c.target));
+    EXPECT_EQ(status, 401u);
+  }
+  EXPECT_EQ(http_request(port_, "/v1/state", http::verb::get, {{"x-tavrelin-key", page}}).status, 401u);
+  EXPECT_EQ(post("start", "", {{"authorization", "Bearer " + page}}).status, 401u);
+  EXPECT_EQ(http_request(port_, "/v1/page?key=" + page).status, 426u) << "a plain request is no socket";
+  EXPECT_TRUE(page_.received().empty());
+
+  auto controller = open_socket(with_key());
+  ASSERT_TRUE(controller);
+  ASSERT_TRUE(controller->receive());
+  unsigned status = 0;
+  auto socket = open_page(&status);
+  ASSERT_TRUE(socket) << status;
+  ASSERT_TRUE(socket->send(json{{"revision", 50}, {"timer", {{"phase", "paused"}}}}.dump()));
+  const auto pushed = controller->receive();
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(json::parse(*pushed)["state"]["timer"]["phase"], "paused");
+  EXPECT_EQ(json::parse(http_request(port_, "/v1/state", http::verb::get, with_key()).body)["revision"], 50);
+}
+
+TEST_F(ControlListenerTest, ThePageSocketIsNotCrowdedOutByControllersOnTheSameComputer) {
+  ControlLimits limits;
+  limits.per_address = {2, 1, 0};
+  start(limits);
+  page_.push();
+  for (int i = 0; i < 20 && post("start").status != 429; ++i) {
+  }
+  ASSERT_EQ(post("start").status, 429u);
+  auto socket = open_page();
+  ASSERT_TRUE(socket) << "the page's own socket is not a controller's request";
+  unsigned status = 0;
+  EXPECT_FALSE(open_socket({}, &status, "/v1/page?key=" + generate_key()));
+  EXPECT_EQ(status, 429u) << "wrong page keys count like any other";
+}
+
+TEST_F(ControlListenerTest, AnOlderStateNeverReplacesANewerOneWhicheverWayItCame) {
+  page_.push();
+  auto controller = open_socket(with_key());
+  ASSERT_TRUE(controller);
+  ASSERT_TRUE(controller->receive());
+  auto socket = open_page();
+  ASSERT_TRUE(socket);
+
+  const auto state = [](int revision, const char* path) { return json{{"revision", revision}, {"path", path}}.dump(); };
+  ASSERT_TRUE(socket->send(state(10, "socket")));
+  EXPECT_EQ(next_revision(*controller), 10);
+  EXPECT_FALSE(link_->publish_state(state(9, "bridge"))) << "older, over the bridge";
+  EXPECT_FALSE(link_->publish_state(state(10, "bridge"))) << "the same revision again";
+  EXPECT_TRUE(link_->publish_state(state(11, "bridge")));
+  ASSERT_TRUE(socket->send(state(10, "socket")));  // a late copy
+  ASSERT_TRUE(socket->send(state(12, "socket")));
+  EXPECT_EQ(next_revision(*controller), 11);
+  EXPECT_EQ(next_revision(*controller), 12) << "the late copy is not pushed";
+  const auto latest = json::parse(http_request(port_, "/v1/state", http::verb::get, with_key()).body);
+  EXPECT_EQ(latest["revision"], 12);
+  EXPECT_EQ(latest["path"], "socket");
+}
+
+TEST_F(ControlListenerTest, APageThatReconnectsCarriesOnAndReplacesItsOldSocket) {
+  page_.push();
+  auto controller = open_socket(with_key());
+  ASSERT_TRUE(controller);
+  ASSERT_TRUE(controller->receive());
+
+  auto first = open_page();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->send(json{{"revision", 20}}.dump()));
+  EXPECT_EQ(next_revision(*controller), 20);
+  // The connection is lost without a goodbye; the page comes back.
+  first->drop();
+  auto second = open_page();
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(second->send(json{{"revision", 21}}.dump()));
+  EXPECT_EQ(next_revision(*controller), 21);
+
+  // A reloaded page opens a new socket while the old one is still open:
+  // the old one is closed, the new one carries on.
+  auto third = open_page();
+  ASSERT_TRUE(third);
+  EXPECT_TRUE(second->wait_for_end());
+  EXPECT_EQ(second->close_reason().code, boost::beast::websocket::close_code::going_away);
+  ASSERT_TRUE(third->send(json{{"revision", 22}}.dump()));
+  EXPECT_EQ(next_revision(*controller), 22);
+  EXPECT_TRUE(link_->publish_state(json{{"revision", 23}}.dump())) << "and the bridge still works";
+  EXPECT_EQ(next_revision(*controller), 23);
+}
+
+TEST_F(ControlListenerTest, ThePageSocketTakesStatesUpToTheirLimitAndEndsOnAnythingElse) {
+  page_.push();
+  struct Case {
+    const char* what;
+    std::string message;
+    bool as_text;
+    boost::beast::websocket::close_code code;
+  };
+  const std::vector<Case> cases{
+      {"a state over 64 KiB", json{{"revision", 90}, {"pad", std::string(kMaxStateBytes, 'x')}}.dump(), true,
+       boost::beast::websocket::close_code::too_big},
+      {"binary", json{{"revision", 91}}.dump(), false, boost::beast::websocket::close_code::bad_payload},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto socket = open_page();
+    ASSERT_TRUE(socket);
+    ASSERT_TRUE(socket->send(json{{"revision", 80}, {"pad", std::string(60 * 1024, 'x')}}.dump()));
+    socket->send(c.message, c.as_text);
+    EXPECT_TRUE(socket->wait_for_end());
+    EXPECT_EQ(socket->close_reason().code, c.code);
+    EXPECT_EQ(json::parse(http_request(port_, "/v1/state", http::verb::get, with_key()).body)["revision"], 80);
+  }
+}
+
+TEST_F(ControlListenerTest, ThePageSocketIsRefusedFromAnotherComputer) {
+  const std::string lan = collaboration::local_ip();
+  if (lan.empty() || is_loopback_address(lan)) GTEST_SKIP() << "this machine has no network address";
+  start({}, "0.0.0.0");
+  page_.push();
+  unsigned status = 0;
+  EXPECT_FALSE(Peer::open(port_, "/v1/page?key=" + page_key(), &status, lan));
+  EXPECT_EQ(status, 403u);
+  EXPECT_TRUE(open_page()) << "while this computer gets in";
+}
+
+TEST_F(ControlListenerTest, StoppingForgetsTheStateButNotItsRevision) {
+  page_.push();
+  page_.push();
+  link_->set_listening(0);
+  EXPECT_EQ(link_->page_access().port, 0);
+  EXPECT_TRUE(link_->page_access().key.empty()) << "no key is handed out while nothing listens";
+  EXPECT_EQ(link_->page_access().revision, 2);
+  EXPECT_EQ(http_request(port_, "/v1/state", http::verb::get, with_key()).status, 503u);
+  EXPECT_FALSE(link_->publish_state(json{{"revision", 2}}.dump()));
+  EXPECT_TRUE(link_->publish_state(json{{"revision", 3}}.dump()));
 }
 
 // The sample page of buttons in docs/remote-control: every request in it, as

@@ -11,6 +11,7 @@
 #include "control/access_key.h"
 #include "control/address_allowance.h"
 #include "control/control_actions.h"
+#include "control/control_listener.h"
 #include "control/drop_log.h"
 #include "control/http_routes.h"
 #include "control/osc_packets.h"
@@ -167,6 +168,55 @@ TEST(ControlRoutes, KeyFirstThenRouteThenArguments) {
       }
     }
   }
+}
+
+TEST(ControlRoutes, ThePageSocketNeedsThisComputerAndThePageKey) {
+  const std::string page_key = generate_key();
+  const auto matches = [&](std::string_view presented) { return keys_match(page_key, presented); };
+  struct Case {
+    std::string method;
+    std::string target;
+    bool upgrade;
+    bool loopback;
+    unsigned expect;  // 0: the socket opens; 1: not the page's address at all
+  };
+  const std::vector<Case> cases{
+      {"GET", "/v1/page?key=" + page_key, true, true, 0},
+      {"GET", "/v1/page?key=" + page_key, true, false, 403},
+      {"GET", "/v1/page?key=" + std::string(kKey), true, true, 401},
+      {"GET", "/v1/page", true, true, 401},
+      {"GET", "/v1/page?key=" + page_key, false, true, 426},
+      {"POST", "/v1/page?key=" + page_key, true, true, 405},
+      {"GET", "/v1/pages?key=" + page_key, true, true, 1},
+      {"GET", "/v1/events?key=" + page_key, true, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.target.substr(0, 12) + (c.loopback ? " from here" : " from elsewhere"));
+    const ControlRequest request{c.method, c.target, c.upgrade, [](std::string_view) { return std::string(); }, {}};
+    const auto outcome = route_page_request(request, c.loopback, matches);
+    if (c.expect == 1) {
+      EXPECT_FALSE(outcome);
+      continue;
+    }
+    ASSERT_TRUE(outcome);
+    if (c.expect == 0) {
+      EXPECT_TRUE(std::holds_alternative<OpenPage>(*outcome));
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<HttpAnswer>(*outcome));
+    EXPECT_EQ(std::get<HttpAnswer>(*outcome).status, c.expect);
+    EXPECT_TRUE(Json::parse(std::get<HttpAnswer>(*outcome).body)["error"].is_string());
+  }
+}
+
+TEST(ControlRoutes, LoopbackAddressesAreThisComputersOwn) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"127.0.0.1", true},        {"127.8.9.10", true},     {"::1", true},
+      {"::ffff:127.0.0.1", true}, {"192.168.1.20", false},  {"10.0.0.1", false},
+      {"0.0.0.0", false},         {"::ffff:10.0.0.1", false}, {"fe80::1", false},
+      {"", false},                {"not an address", false},
+  };
+  for (const auto& [address, loopback] : cases) EXPECT_EQ(is_loopback_address(address), loopback) << address;
 }
 
 TEST(ControlRoutes, DocumentationPageHoldsNoKeyAndIsLockedDown) {
