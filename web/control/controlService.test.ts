@@ -1,4 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ControlLink, PageLinkInfo } from '../platform/control';
 
 const T0 = Date.UTC(2026, 11, 13, 9, 0, 0);
 
@@ -152,5 +153,57 @@ describe('remote control through the stores', () => {
     await Promise.resolve();
     expect(env.sent).toHaveLength(pushes + 1);
     expect(env.sent.at(-1)).toMatchObject({ timer: { phase: 'running', remainingMs: 90_000 } });
+  });
+
+  it('publishes only while remote control is on, at once when it turns on, above the revision the host holds', async () => {
+    const env = await fresh();
+    env.publisher.stop();
+    let tell: ((link: PageLinkInfo | null) => void) | null = null;
+    const bridge: Array<{ revision: number; timer: { phase: string } }> = [];
+    const opened: string[] = [];
+    const link: ControlLink = {
+      reply: () => {},
+      pushState: () => true,
+      pushStateJson: (json) => bridge.push(JSON.parse(json)) > 0,
+      watchPageLink: (fn) => {
+        tell = fn;
+        fn(null);
+        return true;
+      },
+    };
+    // Sockets that never open: the bridge carries what is published.
+    env.service.publishThroughLink(link, (url) => {
+      opened.push(url);
+      return { readyState: 0, onopen: null, onclose: null, onerror: null, send: () => {}, close: () => {} };
+    });
+    env.timer.timerActions.start(90);
+    await Promise.resolve();
+    expect(bridge).toEqual([]);
+
+    tell!({ url: 'ws://127.0.0.1:47290/v1/page', key: 'page-key', revision: 41 });
+    expect(opened).toEqual(['ws://127.0.0.1:47290/v1/page?key=page-key']);
+    expect(bridge).toHaveLength(1);
+    expect(bridge[0]).toMatchObject({ revision: 42, timer: { phase: 'running' } });
+    env.timer.timerActions.pause();
+    await Promise.resolve();
+    expect(bridge.at(-1)).toMatchObject({ revision: 43, timer: { phase: 'paused' } });
+
+    tell!(null);
+    env.timer.timerActions.resume();
+    await Promise.resolve();
+    expect(bridge).toHaveLength(2);
+  });
+
+  it('publishes over the bridge all the time for a host without the page socket', async () => {
+    const env = await fresh();
+    env.publisher.stop();
+    const bridge: string[] = [];
+    env.service.publishThroughLink(
+      { reply: () => {}, pushState: () => true, pushStateJson: (json) => bridge.push(json) > 0, watchPageLink: () => false },
+      () => {
+        throw new Error('no socket expected');
+      },
+    );
+    expect(bridge).toHaveLength(1);
   });
 });

@@ -4,7 +4,7 @@
 // pushes the control state on every change.
 
 import { clampQuickTimerSeconds } from '../formats/quickTimerEntry';
-import { connectControl, type ControlLink } from '../platform/control';
+import { connectControl, stateJson, type ControlLink } from '../platform/control';
 import { withActivityActor } from '../stores/activity';
 import { getActiveSession, liveActions, subscribeLiveSession } from '../stores/live/liveSession';
 import { getOutputsState, identifyEveryOutput, setBlackoutOnEveryOutput, subscribeOutputs } from '../stores/outputs';
@@ -13,6 +13,7 @@ import { getTimerState, subscribeTimer, timerActions } from '../stores/timer';
 import { settledState } from './controlState';
 import { createControlPublisher, type ControlPublisher } from './publisher';
 import { runCommand, type ControlActions } from './runCommand';
+import { createStatePath, type PageSocket } from './statePath';
 import { parseCommand } from './verbs';
 
 /** The actor of activity entries written for a show controller. */
@@ -45,13 +46,17 @@ export function answerRequest(verb: unknown, argsJson: unknown, publisher: Contr
   return { ok: true, result: publisher.current() };
 }
 
-export function storePublisher(send: (state: unknown) => void): ControlPublisher {
+/**
+ * `revisionFloor` is the revision the host already holds: a page that lost
+ * its own count (storage cleared) still goes on above it.
+ */
+export function storePublisher(send: (state: unknown) => void, revisionFloor: () => number = () => 0): ControlPublisher {
   return createControlPublisher({
     settle: (now) => settledState(getTimerState(), getActiveSession(), getOutputsState().outputs, now),
     subscribe: (listener) => [subscribeTimer(listener), subscribeLiveSession(listener), subscribeOutputs(listener)],
     send,
     now: () => Date.now(),
-    loadRevision: () => Number(readSessionKey(SESSION_KEYS.controlRevision) ?? 0),
+    loadRevision: () => Math.max(Number(readSessionKey(SESSION_KEYS.controlRevision) ?? 0) || 0, revisionFloor()),
     saveRevision: (revision) => {
       writeSessionKey(SESSION_KEYS.controlRevision, String(revision));
     },
@@ -59,6 +64,35 @@ export function storePublisher(send: (state: unknown) => void): ControlPublisher
     setTimeout: (fn, ms) => setTimeout(fn, ms),
     clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
   });
+}
+
+/**
+ * Publishes while remote control is on: straight to the listener's socket
+ * when the host offers one, else (and meanwhile) over the bridge. Each time
+ * the listener starts, the current state goes out at once.
+ */
+export function publishThroughLink(connected: ControlLink, openSocket: (url: string) => PageSocket): ControlPublisher {
+  let floor = 0;
+  const path = createStatePath({
+    openSocket,
+    sendOverBridge: (json) => connected.pushStateJson(json),
+    setTimeout: (fn, ms) => setTimeout(fn, ms),
+    clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+  });
+  const publisher = storePublisher((state) => {
+    const json = stateJson(state);
+    if (json !== null) path.send(json);
+  }, () => floor);
+  const watched = connected.watchPageLink((pageLink) => {
+    publisher.stop();
+    path.use(pageLink);
+    if (!pageLink) return;
+    floor = pageLink.revision;
+    publisher.start();
+  });
+  // A host without the page socket: the bridge carries everything, always.
+  if (!watched) publisher.start();
+  return publisher;
 }
 
 let starting: Promise<boolean> | null = null;
@@ -76,8 +110,7 @@ export function startRemoteControl(): Promise<boolean> {
     (connected) => {
       if (!connected) return false;
       link = connected;
-      publisher = storePublisher((state) => connected.pushState(state));
-      publisher.start();
+      publisher = publishThroughLink(connected, (url) => new WebSocket(url));
       return true;
     },
     (error: unknown) => {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { CONTROL_STATE_MAX_BYTES, linkToBridge } from './control';
+import { CONTROL_STATE_MAX_BYTES, linkToBridge, parsePageLink } from './control';
 
 function bridge(windowLabel = 'main') {
   let request: ((id: number, verb: string, args: string) => void) | null = null;
@@ -52,5 +52,35 @@ describe('control link on the host bridge', () => {
     });
     expect(() => b.fire(1, 'start', '')).not.toThrow();
     error.mockRestore();
+  });
+});
+
+describe('page link from the host', () => {
+  it('reads the link the host describes and treats anything else as off', () => {
+    const cases: Array<[unknown, unknown]> = [
+      ['{"url":"ws://127.0.0.1:47290/v1/page","key":"abc","revision":12}', { url: 'ws://127.0.0.1:47290/v1/page', key: 'abc', revision: 12 }],
+      ['{"url":"ws://127.0.0.1:47290/v1/page","key":"abc"}', { url: 'ws://127.0.0.1:47290/v1/page', key: 'abc', revision: 0 }],
+      ['null', null],
+      ['', null],
+      ['{"url":"ws://attacker.example:47290/v1/page","key":"abc"}', null],
+      ['{"url":"ws://127.0.0.1:47290/v1/page","key":""}', null],
+      [42, null],
+    ];
+    for (const [json, link] of cases) expect(parsePageLink(json)).toEqual(link);
+  });
+
+  it('tells the page the current link, then every change, and says when the host has none', () => {
+    const b = bridge();
+    let changed: ((json: string) => void) | null = null;
+    const withLink = {
+      ...b,
+      controlLink: (callback: (json: string) => void) => callback('{"url":"ws://127.0.0.1:5000/v1/page","key":"k"}'),
+      controlLinkChanged: { connect: (fn: (json: string) => void) => (changed = fn) },
+    };
+    const seen: unknown[] = [];
+    expect(linkToBridge(withLink, () => {})!.watchPageLink((link) => seen.push(link))).toBe(true);
+    changed!('null');
+    expect(seen).toEqual([{ url: 'ws://127.0.0.1:5000/v1/page', key: 'k', revision: 0 }, null]);
+    expect(linkToBridge(bridge(), () => {})!.watchPageLink(() => {})).toBe(false);
   });
 });
