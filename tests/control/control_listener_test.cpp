@@ -5,6 +5,7 @@
 
 #include <boost/asio.hpp>
 
+#include <array>
 #include <fstream>
 #include <set>
 
@@ -216,6 +217,60 @@ TEST_F(ControlListenerTest, HostileBodiesGetClearErrorsAndTheListenerCarriesOn) 
   }
   EXPECT_TRUE(page_.received().empty());
   EXPECT_EQ(post("start").status, 200);
+}
+
+// Sends `request` as it is while reading whatever comes back, until the
+// listener closes or five seconds pass: the plainest client there is.
+std::string raw_exchange(std::uint16_t port, const std::string& request) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+  if (ec) return {};
+  std::string answer;
+  std::array<char, 4096> chunk{};
+  std::function<void()> read_more = [&] {
+    socket.async_read_some(asio::buffer(chunk), [&](boost::system::error_code e, std::size_t n) {
+      answer.append(chunk.data(), n);
+      if (!e) read_more();
+    });
+  };
+  read_more();
+  asio::async_write(socket, asio::buffer(request), [](boost::system::error_code, std::size_t) {});
+  io.run_for(5s);
+  return answer;
+}
+
+TEST_F(ControlListenerTest, OversizedBodiesGet413HoweverTheyAreSent) {
+  page_.push();
+  const std::string body(200 * 1024, 'x');
+  const std::string head = "POST /v1/start HTTP/1.1\r\nHost: 127.0.0.1\r\nx-tavrelin-key: " + key_text_ + "\r\n";
+  std::string chunked;
+  for (std::size_t at = 0; at < body.size(); at += 4096) chunked += "1000\r\n" + body.substr(at, 4096) + "\r\n";
+  chunked += "0\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+  };
+  const std::vector<Case> cases{
+      {"with its length", head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body},
+      {"with its length, asking to continue",
+       head + "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body},
+      {"with its length, sent only in part", head + "Content-Length: 204800\r\n\r\n" + body.substr(0, 1000)},
+      {"streamed in chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked},
+      {"streamed in one chunk", head + "Transfer-Encoding: chunked\r\n\r\n32000\r\n" + body + "\r\n0\r\n\r\n"},
+      {"just over the limit", head + "Content-Length: 8193\r\n\r\n" + std::string(8193, ' ')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answer = raw_exchange(port_, c.request);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 413") << answer.substr(0, 200);
+    EXPECT_NE(answer.find("{\"error\":\"The request is larger than 8 KiB.\"}"), std::string::npos);
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+  }
+  EXPECT_TRUE(page_.received().empty());
+  EXPECT_EQ(post("start").status, 200u) << "the listener carries on";
 }
 
 TEST_F(ControlListenerTest, ABurstOverTheLimitGets429ForThatAddressOnly) {
