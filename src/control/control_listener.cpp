@@ -420,19 +420,30 @@ struct ControlListener::Impl {
     connection->drop();
   }
 
-  awaitable<void> run_socket(std::shared_ptr<Connection> connection, const http::request<http::string_body>& request) {
+  // Completes the WebSocket handshake: pinged when quiet, messages up to
+  // `max_message` bytes (a larger one is closed with 1009). Answers false,
+  // with the connection dropped, when the handshake fails.
+  awaitable<bool> accept_socket(std::shared_ptr<Connection> connection, const http::request<http::string_body>& request,
+                                std::size_t max_message) {
     auto& ws = connection->ws;
     ws.set_option(websocket::stream_base::timeout{kHandshakeTimeout, kIdleTimeout, true});
     ws.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { response.set(http::field::server, "Tavrelin"); }));
-    ws.read_message_max(options.limits.max_body_bytes);
+    ws.read_message_max(max_message);
     error_code ec;
     co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
     if (ec) {
       connection->drop();
-      co_return;
+      co_return false;
     }
     connection->upgraded = true;
+    co_return true;
+  }
+
+  awaitable<void> run_socket(std::shared_ptr<Connection> connection, const http::request<http::string_body>& request) {
+    auto& ws = connection->ws;
+    if (!co_await accept_socket(connection, request, options.limits.max_body_bytes)) co_return;
+    error_code ec;
     sockets.insert(connection.get());
     ++socket_count;
     struct Forget {
@@ -496,17 +507,8 @@ struct ControlListener::Impl {
   // replaces the older one.
   awaitable<void> run_page(std::shared_ptr<Connection> connection, const http::request<http::string_body>& request) {
     auto& ws = connection->ws;
-    ws.set_option(websocket::stream_base::timeout{kHandshakeTimeout, kIdleTimeout, true});
-    ws.set_option(websocket::stream_base::decorator(
-        [](websocket::response_type& response) { response.set(http::field::server, "Tavrelin"); }));
-    ws.read_message_max(kMaxStateBytes);
+    if (!co_await accept_socket(connection, request, kMaxStateBytes)) co_return;
     error_code ec;
-    co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
-    if (ec) {
-      connection->drop();
-      co_return;
-    }
-    connection->upgraded = true;
     if (page_socket) page_socket->close_with(websocket::close_code::going_away, kPageReplaced);
     page_socket = connection.get();
     struct Forget {

@@ -6,6 +6,8 @@
 
 #include <boost/asio.hpp>
 
+#include <atomic>
+
 #include "control/control_host.h"
 #include "fake_page.h"
 #include "loopback_client.h"
@@ -223,6 +225,37 @@ TEST_F(ControlHostTest, PageAnswersReachAControllerThroughTheHost) {
   EXPECT_EQ(Json::parse(reply.body)["state"]["args"]["seconds"], 120);
   host->shutdown();
   EXPECT_EQ(host->listening_port(), 0);
+}
+
+TEST_F(ControlHostTest, ThePageIsToldWhereToPublishAsTheListenerStartsMovesAndStops) {
+  auto host = make_host();
+  std::atomic<int> told{0};
+  host->page().on_listening_changed([&] { ++told; });
+  EXPECT_EQ(host->page().page_access().port, 0);
+
+  call("set_control_settings", {{"enabled", true}});
+  const auto on = host->page().page_access();
+  EXPECT_EQ(on.port, host->listening_port());
+  EXPECT_TRUE(is_well_formed_key(on.key));
+  EXPECT_EQ(told, 1);
+  ASSERT_TRUE(host->page().publish_state(R"({"revision":7})"));
+  EXPECT_TRUE(Peer::open(on.port, "/v1/page?key=" + on.key)) << "the page's socket opens with the key it is given";
+
+  // Another port: told again, same key for the whole run.
+  call("set_control_settings", {{"allowNetwork", true}});
+  call("set_control_settings", {{"port", 47311}});
+  EXPECT_GE(told, 2);
+  EXPECT_EQ(host->page().page_access().key, on.key);
+
+  call("set_control_settings", {{"enabled", false}});
+  const auto off = host->page().page_access();
+  EXPECT_EQ(off.port, 0);
+  EXPECT_TRUE(off.key.empty());
+  EXPECT_EQ(off.revision, 7) << "a page publishing again goes on above this";
+  EXPECT_FALSE(host->page().latest_state()) << "a stale state is not served after a restart";
+  const int before = told;
+  call("set_control_settings", {{"enabled", true}});
+  EXPECT_EQ(told, before + 1);
 }
 
 }  // namespace
