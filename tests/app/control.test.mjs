@@ -249,6 +249,59 @@ describe('remote control in the real app', { timeout: 280_000 }, () => {
     await waitOutOfBurst();
   });
 
+  test('the page publishes straight to the listener, and over the bridge while its socket is down, losing nothing', async () => {
+    // Counts what the page hands over each way: its own socket to the
+    // listener, or the bridge (the page shares one WebChannel).
+    await main.evaluate(`(() => {
+      window.__paths = { socket: 0, bridge: 0, sockets: new Set() };
+      const send = WebSocket.prototype.send;
+      WebSocket.prototype.send = function (data) {
+        if (String(this.url).includes('/v1/page')) {
+          window.__paths.socket += 1;
+          window.__paths.sockets.add(this);
+        }
+        return send.call(this, data);
+      };
+    })()`);
+    await main.evaluate(`new Promise((resolve) => new QWebChannel(qt.webChannelTransport, (channel) => {
+      const bridge = channel.objects.tavrelinBridge;
+      const pass = bridge.controlState.bind(bridge);
+      bridge.controlState = (json) => { window.__paths.bridge += 1; return pass(json); };
+      resolve(true);
+    }))`);
+    const paths = () => main.evaluate(`({ socket: window.__paths.socket, bridge: window.__paths.bridge, sockets: window.__paths.sockets.size })`);
+    const events = await openEvents(base, { key });
+    try {
+      await events.next((m) => m.type === 'state');
+      const show = async (text) => {
+        assert.equal((await act(base, key, 'message-show', { text })).status, 200);
+        return (await events.next((m) => m.type === 'state' && m.state.message.text === text)).data.state.revision;
+      };
+      const first = await show('Straight to the listener');
+      const direct = await paths();
+      assert.deepEqual([direct.socket >= 1, direct.bridge, direct.sockets], [true, 0, 1], JSON.stringify(direct));
+
+      // The socket goes down: the last state goes again over the bridge, the
+      // next change too, and the page connects again by itself.
+      await main.evaluate(`[...window.__paths.sockets][0].close()`);
+      await waitFor(async () => (await paths()).bridge >= 1, 'the last state resent over the bridge');
+      const during = await show('While the socket is down');
+      assert.ok(during > first);
+      await waitFor(async () => (await paths()).sockets === 2, 'the page back on a socket of its own', 10_000, 100);
+      const reconnected = await paths();
+      const back = await show('Back on its own socket');
+      assert.ok(back > during);
+      const after = await paths();
+      assert.equal(after.bridge, reconnected.bridge, 'nothing more over the bridge once the socket is back');
+      assert.ok(after.socket > reconnected.socket);
+      assert.ok(after.bridge >= 1 && after.bridge <= 3, JSON.stringify(after));
+      assert.equal((await state()).revision, back, 'the newest state is the one kept');
+    } finally {
+      events.close();
+    }
+    await waitOutOfBurst();
+  });
+
   test('OSC runs the same actions; packets with a wrong key or wrong type tags are dropped and the show goes on', async () => {
     const osc = (verb, ...args) => oscMessage(`/tavrelin/${verb}`, [['s', key], ...args]);
     const before = await state();
@@ -308,10 +361,12 @@ describe('remote control in the real app', { timeout: 280_000 }, () => {
     await waitOutOfBurst();
   });
 
-  test('a body over 8 KiB is refused with 413 as soon as its length is declared', async () => {
+  test('a body over 8 KiB is refused with 413 whether its length is declared or it is streamed', async () => {
     const settled = await state();
     // Written on a plain socket: the answer may come before the body is sent.
     assert.equal(await postRaw(port, '/v1/message-show', key, 20_000), 413);
+    assert.equal(await postRaw(port, '/v1/message-show', key, 200 * 1024, { waitMs: 0 }), 413, '200 KiB sent at once');
+    assert.equal(await postRaw(port, '/v1/message-show', key, 200 * 1024, { waitMs: 0, chunked: true }), 413, '200 KiB streamed');
     assert.equal((await state()).revision, settled.revision, 'the show is unaffected');
     await waitOutOfBurst();
   });

@@ -134,10 +134,12 @@ export async function sendOsc(port, ...packets) {
 
 /**
  * A POST declaring a body of `bodyBytes` on a plain socket, sending the body
- * only when no answer came within 300 ms of the headers (as a client waiting
- * for "100 Continue" does). Answers the status code, or what ended the socket.
+ * only when no answer came within `waitMs` of the headers (300 ms, as a
+ * client waiting for "100 Continue" does; 0 sends it at once). `chunked`
+ * streams it in 4 KiB chunks without declaring a length. Answers the status
+ * code, or what ended the socket.
  */
-export function postRaw(port, route, key, bodyBytes) {
+export function postRaw(port, route, key, bodyBytes, { chunked = false, waitMs = 300 } = {}) {
   return new Promise((resolve) => {
     const socket = net.connect({ host: '127.0.0.1', port });
     let received = '';
@@ -153,10 +155,22 @@ export function postRaw(port, route, key, bodyBytes) {
     socket.once('error', (error) => resolve(status() || error.code || error.message));
     socket.once('close', () => resolve(status() || 'closed'));
     socket.once('connect', () => {
-      socket.write(`POST ${route} HTTP/1.1\r\nHost: 127.0.0.1\r\nx-tavrelin-key: ${key}\r\ncontent-type: application/json\r\ncontent-length: ${bodyBytes}\r\n\r\n`);
-      setTimeout(() => {
-        if (!socket.destroyed && !status()) socket.write('x'.repeat(bodyBytes));
-      }, 300);
+      const framing = chunked ? 'transfer-encoding: chunked' : `content-length: ${bodyBytes}`;
+      socket.write(`POST ${route} HTTP/1.1\r\nHost: 127.0.0.1\r\nx-tavrelin-key: ${key}\r\ncontent-type: application/json\r\n${framing}\r\n\r\n`);
+      const body = () => {
+        if (socket.destroyed || status()) return;
+        if (!chunked) {
+          socket.write('x'.repeat(bodyBytes));
+          return;
+        }
+        for (let left = bodyBytes; left > 0; left -= 4096) {
+          const size = Math.min(4096, left);
+          socket.write(`${size.toString(16)}\r\n${'x'.repeat(size)}\r\n`);
+        }
+        socket.write('0\r\n\r\n');
+      };
+      if (waitMs > 0) setTimeout(body, waitMs);
+      else body();
     });
   });
 }
