@@ -28,6 +28,7 @@ namespace http = boost::beast::http;
 namespace {
 
 constexpr const char* kKey = "fuzzfuzzfuzzfuzzfuzzfuzzfuzzfuzzfuzzfuzzfuz";
+constexpr const char* kPageKey = "pagepagepagepagepagepagepagepagepagepagepag";
 
 void check(bool holds) {
   if (!holds) __builtin_trap();
@@ -76,6 +77,20 @@ void fuzz_http(std::string_view wire) {
   } else if (const auto* run = std::get_if<RunAction>(&route)) {
     check(keys_match(kKey, presented_key(incoming, false)));
     check_action_shape(run->action);
+  }
+  // The page's socket opens only from this computer and only with the page
+  // key, never with the controller's.
+  const auto page_key_matches = [](std::string_view presented) { return keys_match(kPageKey, presented); };
+  for (const bool loopback : {true, false}) {
+    const auto page = route_page_request(incoming, loopback, page_key_matches);
+    if (!page) continue;
+    if (std::holds_alternative<OpenPage>(*page)) {
+      check(loopback && keys_match(kPageKey, presented_key(incoming, true)));
+    } else {
+      const auto& answer = std::get<HttpAnswer>(*page);
+      check(answer.status >= 400 && answer.status < 500);
+      check(Json::parse(answer.body).at("error").is_string());
+    }
   }
 }
 
