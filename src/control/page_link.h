@@ -3,7 +3,8 @@
 // go to the page under a request number and come back as the page's answer;
 // the page pushes its whole state after every change, which is kept for
 // readers and sent on to every open WebSocket. Safe to use from any thread:
-// the listener's thread asks, the UI thread answers and pushes.
+// the listener's thread asks, the UI thread answers; pushes come from the
+// listener's thread (the page's own socket) or the UI thread (the bridge).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,9 @@
 // Remote control of the real app: turned on in Settings, the key read from
 // the screen, every action over HTTP, the events WebSocket and OSC, with the
 // countdown, the stage outputs and the activity log following; wrong and
-// missing keys, hostile requests, a burst over the limit, and a listener
-// that is reachable from the network only when the operator allows it.
+// missing keys, hostile requests, a burst over the limit, a listener that is
+// reachable from the network only when the operator allows it, and the page
+// publishing on its own socket with the bridge covering a dropped one.
 //   TAVRELIN_APP=build/src/host/tavrelin TAVRELIN_APP_WORK=build/control-work node --test tests/app/control.test.mjs
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
