@@ -71,28 +71,48 @@ export function storePublisher(send: (state: unknown) => void, revisionFloor: ()
  * when the host offers one, else (and meanwhile) over the bridge. Each time
  * the listener starts, the current state goes out at once.
  */
-export function publishThroughLink(connected: ControlLink, openSocket: (url: string) => PageSocket): ControlPublisher {
-  let floor = 0;
+export function publishThroughLink(
+  connected: ControlLink,
+  openSocket: (url: string) => PageSocket,
+  publisher: ControlPublisher = windowPublisher(),
+): ControlPublisher {
   const path = createStatePath({
     openSocket,
     sendOverBridge: (json) => connected.pushStateJson(json),
     setTimeout: (fn, ms) => setTimeout(fn, ms),
     clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
   });
-  const publisher = storePublisher((state) => {
-    const json = stateJson(state);
-    if (json !== null) path.send(json);
-  }, () => floor);
+  sendState = (json) => path.send(json);
   const watched = connected.watchPageLink((pageLink) => {
     publisher.stop();
     path.use(pageLink);
     if (!pageLink) return;
-    floor = pageLink.revision;
+    revisionFloor = pageLink.revision;
     publisher.start();
   });
   // A host without the page socket: the bridge carries everything, always.
   if (!watched) publisher.start();
   return publisher;
+}
+
+// The window's one publisher, and where it sends once the link is up.
+let sendState: (json: string) => void = () => {};
+let revisionFloor = 0;
+let publisherOfWindow: ControlPublisher | null = null;
+
+/** The window's publisher, subscribed to the stores from the first call on. */
+export function windowPublisher(): ControlPublisher {
+  if (!publisherOfWindow) {
+    publisherOfWindow = storePublisher(
+      (state) => {
+        const json = stateJson(state);
+        if (json !== null) sendState(json);
+      },
+      () => revisionFloor,
+    );
+    publisherOfWindow.attach();
+  }
+  return publisherOfWindow;
 }
 
 let starting: Promise<boolean> | null = null;
@@ -110,7 +130,7 @@ export function startRemoteControl(): Promise<boolean> {
     (connected) => {
       if (!connected) return false;
       link = connected;
-      publisher = publishThroughLink(connected, (url) => new WebSocket(url));
+      publisher = publishThroughLink(connected, (url) => new WebSocket(url), windowPublisher());
       return true;
     },
     (error: unknown) => {

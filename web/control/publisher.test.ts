@@ -133,4 +133,25 @@ describe('control state publisher', () => {
     w.advance(6000);
     expect(w.sent).toHaveLength(2);
   });
+
+  it('once attached keeps its place among the subscribers but sends nothing while stopped', () => {
+    const w = world();
+    w.publisher.attach();
+    expect(w.listeners.size).toBe(1);
+    w.change({ live: true, endsAt: T0 + 5000 });
+    w.settleTasks();
+    expect(w.sent).toHaveLength(0);
+    w.publisher.start();
+    expect(w.sent).toHaveLength(1);
+    w.publisher.stop();
+    expect(w.listeners.size).toBe(1);
+    w.change({ live: false, endsAt: null });
+    w.settleTasks();
+    w.advance(6000);
+    expect(w.sent).toHaveLength(1);
+    w.publisher.start();
+    expect(w.sent).toHaveLength(2);
+    expect(w.sent[1].revision).toBe(2);
+    expect(w.listeners.size).toBe(1);
+  });
 });

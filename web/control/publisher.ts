@@ -24,6 +24,13 @@ export interface PublisherDeps {
 }
 
 export interface ControlPublisher {
+  /**
+   * Subscribes to the stores now and for good, doing nothing until started.
+   * Subscribed before the screens are, the publisher sends a change before
+   * they re-render it (both wait for the end of the action in a microtask,
+   * and microtasks run in the order they were queued).
+   */
+  attach(): void;
   start(): void;
   stop(): void;
   /** The state as of now (brought up to date first, which may push it). */
@@ -38,6 +45,21 @@ export function createControlPublisher(deps: PublisherDeps): ControlPublisher {
   let crossing: unknown = null;
   let running = false;
   let deferred = false;
+  let attached = false;
+
+  // One action can change several stores in a row (the timer, then the
+  // session): they are pushed together once that action has finished.
+  const onChange = () => {
+    if (deferred || !running) return;
+    deferred = true;
+    deps.defer(() => {
+      deferred = false;
+      if (running) refresh();
+    });
+  };
+  const subscribeOnce = () => {
+    if (unsubscribers.length === 0) unsubscribers = deps.subscribe(onChange);
+  };
 
   const clearCrossing = () => {
     if (crossing !== null) deps.clearTimeout(crossing);
@@ -95,21 +117,17 @@ export function createControlPublisher(deps: PublisherDeps): ControlPublisher {
         revision = 0;
       }
       lastJson = '';
-      // One action can change several stores in a row (the timer, then the
-      // session): they are pushed together once that action has finished.
-      unsubscribers = deps.subscribe(() => {
-        if (deferred) return;
-        deferred = true;
-        deps.defer(() => {
-          deferred = false;
-          if (running) refresh();
-        });
-      });
+      subscribeOnce();
       refresh();
+    },
+    attach() {
+      attached = true;
+      subscribeOnce();
     },
     stop() {
       running = false;
       clearCrossing();
+      if (attached) return;
       for (const unsubscribe of unsubscribers) unsubscribe();
       unsubscribers = [];
     },
