@@ -1,6 +1,7 @@
 #include "host_run.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -145,7 +146,12 @@ QWebEngineProfile* makeProfile(const std::optional<fs::path>& dataFolder, QObjec
 int run(int argc, char** argv) {
   QElapsedTimer sinceStart;
   sinceStart.start();
-  const auto milestone = [&sinceStart](const char* what) { qCDebug(lcStartup) << sinceStart.elapsed() << "ms" << what; };
+  // Each milestone also carries the wall-clock time, so a benchmark can line
+  // it up with the moment it spawned the process and with the page's timings.
+  const auto milestone = [&sinceStart](const char* what) {
+    qCDebug(lcStartup).noquote() << sinceStart.elapsed() << "ms" << what << QStringLiteral("@%1").arg(QDateTime::currentMSecsSinceEpoch());
+  };
+  milestone("host started");
   // Before the application object: the scheme, and shared GL contexts for
   // the web views.
   registerUiScheme();
