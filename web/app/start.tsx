@@ -1,7 +1,7 @@
-// Entry of the web UI in every window: migrate legacy storage keys before any
-// store is used, apply the theme, then start the router.
+// The web UI's start in every window (loaded by main.tsx): migrate legacy
+// storage keys before any store is used, apply the theme, then start the
+// router.
 
-import '../ui/theme.css';
 import { RouterProvider } from '@tanstack/react-router';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
