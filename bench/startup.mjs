@@ -89,6 +89,7 @@ function pageSteps(page) {
       steps.push(['fetched ' + new URL(r.name).pathname, at(r.responseEnd)]);
     }
     for (const p of performance.getEntriesByType('paint')) steps.push([p.name, at(p.startTime)]);
+    for (const m of performance.getEntriesByName('tavrelin:app-start')) steps.push(['app code started', at(m.startTime)]);
     return steps;
   })()`);
 }

@@ -10,6 +10,11 @@ import { migrateLegacyKeys } from '../stores/storage';
 import { startTheme } from '../stores/theme';
 import { createAppRouter } from './router';
 
+// When the app's code began to run, beside the page's own timings (the
+// start-up bench and the real-app checks read it).
+const APP_START_MARK = 'tavrelin:app-start';
+if (typeof performance.mark === 'function') performance.mark(APP_START_MARK);
+
 migrateLegacyKeys();
 startTheme();
 // Another window cleared the local data: drop everything this one holds.
