@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Initial JavaScript of the built web UI: the entry script that index.html
 // loads plus every module it imports statically (directly or through other
+// static imports), and the app's start that the entry itself always loads
+// once the first frame is drawn (a dynamic import in the entry, with its own
 // static imports). Lazily loaded route bundles are not counted. Prints the
 // raw and gzip sizes (level 9) and fails when the gzip total is above the
 // budget.
@@ -34,15 +36,21 @@ const styles = (html.match(/<link\b[^>]*>/g) ?? []).filter((t) => /rel\s*=\s*["'
 // never `import("./a.js")`.
 const STATIC_IMPORT = /(?:\bimport|\bexport)\s*(?:[\w$*{}\s,]*?\bfrom\s*)?["']([^"']+\.js)["']/g;
 
+// In an entry script only: the start it always loads after the first frame.
+const ENTRY_DYNAMIC_IMPORT = /\bimport\(\s*["']([^"']+\.js)["']\s*\)/g;
+
 const toFile = (url, from) => (url.startsWith('/') ? join(dist, url) : resolve(dirname(from), url));
 const seen = new Map();
-const queue = roots.map((url) => toFile(url, join(dist, 'index.html')));
+const entries = new Set(roots.map((url) => toFile(url, join(dist, 'index.html'))));
+const queue = [...entries];
 while (queue.length) {
   const file = queue.shift();
   if (seen.has(file)) continue;
   const code = readFileSync(file);
   seen.set(file, { raw: code.length, gzip: gzipSync(code, { level: 9 }).length });
-  for (const match of code.toString('utf8').matchAll(STATIC_IMPORT)) queue.push(toFile(match[1], file));
+  const text = code.toString('utf8');
+  for (const match of text.matchAll(STATIC_IMPORT)) queue.push(toFile(match[1], file));
+  if (entries.has(file)) for (const match of text.matchAll(ENTRY_DYNAMIC_IMPORT)) queue.push(toFile(match[1], file));
 }
 
 const kb = (n) => Math.round((n / 1024) * 10) / 10;

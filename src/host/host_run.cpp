@@ -1,9 +1,12 @@
 #include "host_run.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -20,6 +23,7 @@
 #include "collaboration/commands.h"
 #include "commands/core_commands.h"
 #include "control/control_host.h"
+#include "engine/engine_flags.h"
 #include "samplesFiles.h"
 #include "uiFiles.h"
 #include "runtime/run_startup.h"
@@ -127,6 +131,33 @@ std::string sampleFile(const char* path) {
   return embedded::decompress(*file).value_or(std::string());
 }
 
+// What the web engine reads from the environment and the command line.
+engine::EngineEnvironment engineEnvironment(int argc, char** argv) {
+  engine::EngineEnvironment environment;
+  environment.sandboxDisabled = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+  if (qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+    environment.chromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString();
+  for (int i = 1; i < argc; ++i) environment.arguments.emplace_back(argv[i]);
+  return environment;
+}
+
+// Before the application object: flags that only change how fast the engine
+// starts (never what it allows), and how the windows compose their pages.
+void prepareEngine(int argc, char** argv) {
+  const auto environment = engineEnvironment(argc, argv);
+  if (auto flags = engine::startupFlags(environment)) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(*flags));
+  if (engine::gpuDisabled(environment)) {
+    // The engine draws in software: so do the windows, with no OpenGL set-up
+    // at all (on X11 loading the GL driver alone takes a good part of the
+    // start-up), unless the GL integration was chosen explicitly.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  } else {
+    // Shared GL contexts for the web views.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  }
+}
+
 QWebEngineProfile* makeProfile(const std::optional<fs::path>& dataFolder, QObject* parent) {
   // A named profile keeps localStorage between runs; every window shares it.
   auto* profile = new QWebEngineProfile(QStringLiteral("Tavrelin"), parent);
@@ -145,11 +176,15 @@ QWebEngineProfile* makeProfile(const std::optional<fs::path>& dataFolder, QObjec
 int run(int argc, char** argv) {
   QElapsedTimer sinceStart;
   sinceStart.start();
-  const auto milestone = [&sinceStart](const char* what) { qCDebug(lcStartup) << sinceStart.elapsed() << "ms" << what; };
-  // Before the application object: the scheme, and shared GL contexts for
-  // the web views.
+  // Each milestone also carries the wall-clock time, so a benchmark can line
+  // it up with the moment it spawned the process and with the page's timings.
+  const auto milestone = [&sinceStart](const char* what) {
+    qCDebug(lcStartup).noquote() << sinceStart.elapsed() << "ms" << what << QStringLiteral("@%1").arg(QDateTime::currentMSecsSinceEpoch());
+  };
+  milestone("host started");
+  // Before the application object: the scheme and the engine's set-up.
   registerUiScheme();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  prepareEngine(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(identity::kProductName));
   QApplication::setApplicationDisplayName(QString::fromUtf8(identity::kProductName));

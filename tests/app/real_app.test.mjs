@@ -102,6 +102,35 @@ describe('the running app', { timeout: 150000 }, () => {
     await screenshot(xvfb.display, path.join(work, 'real-app-main.png'));
   });
 
+  test('paints its name, in the theme the operator chose, before the app code runs', async () => {
+    await main.seed({ 'tavrelin.theme.v1': 'dark' });
+    // Runs in each new document before its own scripts: notes the theme of
+    // the first frame the window draws.
+    await main.send('Page.enable');
+    const { identifier } = await main.send('Page.addScriptToEvaluateOnNewDocument', {
+      source: "requestAnimationFrame(() => { window.__firstFrameDark = document.documentElement.classList.contains('dark'); })",
+    });
+    try {
+      await main.evaluate('setTimeout(() => location.reload(), 0); true');
+      const { paint, start, firstFrameDark } = await waitFor(
+        () => main.evaluate(`(() => {
+          const paint = performance.getEntriesByName('first-contentful-paint')[0];
+          const start = performance.getEntriesByName('tavrelin:app-start')[0];
+          return window.__firstFrameDark !== undefined && paint && start && document.querySelector('#root')?.firstElementChild
+            ? { paint: paint.startTime, start: start.startTime, firstFrameDark: window.__firstFrameDark }
+            : null;
+        })()`),
+        'the reloaded main page',
+      );
+      assert.equal(firstFrameDark, true);
+      assert.ok(paint < start, `first paint at ${paint.toFixed(0)} ms, app code at ${start.toFixed(0)} ms`);
+    } finally {
+      await main.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+      await main.send('Page.disable');
+      await main.evaluate("localStorage.removeItem('tavrelin.theme.v1'); true");
+    }
+  });
+
   test('serves every page with the content policy, which blocks inline script', async () => {
     assert.equal(
       await main.evaluate(`document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content`),

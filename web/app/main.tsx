@@ -1,27 +1,15 @@
-// Entry of the web UI in every window: migrate legacy storage keys before any
-// store is used, apply the theme, then start the router.
+// Entry of the web UI in every window. The stylesheet comes with the page, so
+// the first frame shows the product name (black on display windows); the app
+// itself is loaded and started just after that frame, so the window is never
+// blank while its code is parsed and run.
 
 import '../ui/theme.css';
-import { RouterProvider } from '@tanstack/react-router';
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { dropStateAndReload, watchDataCleared } from '../stores/dataReset';
-import { migrateLegacyKeys } from '../stores/storage';
-import { startTheme } from '../stores/theme';
-import { createAppRouter } from './router';
+import { afterFirstFrame } from './afterFirstFrame';
 
-migrateLegacyKeys();
-startTheme();
-// Another window cleared the local data: drop everything this one holds.
-watchDataCleared(() => dropStateAndReload());
-
-const router = createAppRouter();
-
-const root = document.getElementById('root');
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <RouterProvider router={router} />
-    </StrictMode>,
-  );
-}
+afterFirstFrame(() => {
+  import('./start').catch((error: unknown) => {
+    // The window keeps its name on screen; the host's own quit question
+    // still works without the page.
+    console.error('Tavrelin could not load its interface', error);
+  });
+});

@@ -383,6 +383,11 @@ export async function startApp({ binary, work, display, seed = {}, extraEnv } = 
   try {
     const main = await app.page(isMainPage);
     await main.waitForUi();
+    // The first page's start-up clean-up ends the work the previous run left
+    // live, and notes the run once done; seeded live work must come after it,
+    // or the next page would take it for the previous run's.
+    const runId = (await main.call('app_run_id')).value;
+    await waitFor(() => main.evaluate(`localStorage.getItem('tavrelin.desktop.app-run.v1') === ${JSON.stringify(runId)}`), 'the start-up clean-up');
     await main.seed({ 'tavrelin.tour.v1': 'complete', ...seed });
     return { app, main, home };
   } catch (error) {
