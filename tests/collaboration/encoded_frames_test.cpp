@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "collaboration/gated_stream.h"
 #include "collaboration/websocket_frames.h"
 #include "room_test_fixture.h"
 
@@ -56,9 +57,49 @@ TEST(EncodedFrames, MatchWhatTheSocketLayerWritesForEverySize) {
   }
 }
 
+// A frame the socket took only in part is finished before the WebSocket
+// layer's own next frame (a pong here) goes out, and nothing else is written
+// at once meanwhile.
+TEST(GatedStream, TheLayersWritesWaitForTheRestOfAPartlyWrittenFrame) {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  tcp::socket client(io);
+  client.open(tcp::v4());
+  client.set_option(asio::socket_base::receive_buffer_size(4096));
+  client.connect(acceptor.local_endpoint());
+  GatedStream server(acceptor.accept());
+  server.socket().set_option(asio::socket_base::send_buffer_size(4096));
+
+  const auto frame = std::make_shared<const std::string>(server_text_frames(std::string(300000, 'x')));
+  std::size_t written = 0;
+  ASSERT_EQ(server.try_write(*frame, written), GatedStream::Immediate::Partly);
+  bool rest_done = false;
+  server.write_rest(frame, written, [&](beast::error_code ec) {
+    EXPECT_FALSE(ec) << ec.message();
+    rest_done = true;
+  });
+  const std::string pong = "\x8a\x02hi";
+  bool pong_done = false;
+  asio::async_write(server, asio::buffer(pong), [&](beast::error_code ec, std::size_t) {
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_TRUE(rest_done);
+    pong_done = true;
+  });
+  std::size_t none = 0;
+  EXPECT_EQ(server.try_write(*frame, none), GatedStream::Immediate::NotNow);
+  EXPECT_EQ(none, 0u);
+
+  std::string received;
+  std::thread reader([&] { received = read_exactly(client, frame->size() + pong.size()); });
+  while (!(rest_done && pong_done) && io.run_one_for(kWait)) {
+  }
+  reader.join();
+  EXPECT_TRUE(rest_done && pong_done);
+  EXPECT_TRUE(received == *frame + pong) << "the pong was written inside the frame";
+}
+
 // A peer whose socket is full gets frames partly written; its pings are
-// answered meanwhile. Every message must still arrive whole and in order,
-// with each pong between frames, never inside one.
+// answered meanwhile. Every message must still arrive whole and in order.
 TEST_F(RoomTest, AFullSocketGetsWholeFramesInOrderWithPongsBetweenThem) {
   asio::io_context io;
   tcp::socket socket(io);
