@@ -30,6 +30,12 @@ namespace tavrelin::collaboration {
 
 class GatedStream : public boost::beast::tcp_stream {
   using Base = boost::beast::tcp_stream;
+#ifdef MSG_NOSIGNAL
+  static constexpr int kSendFlags = MSG_NOSIGNAL | MSG_DONTWAIT;
+#else
+  // macOS has no MSG_NOSIGNAL; the socket layer sets SO_NOSIGPIPE there.
+  static constexpr int kSendFlags = MSG_DONTWAIT;
+#endif
 
  public:
   using Base::Base;
@@ -47,7 +53,7 @@ class GatedStream : public boost::beast::tcp_stream {
     if (state_->layer_writes > 0 || state_->rest_under_way) return Immediate::NotNow;
     if (!socket().is_open()) return Immediate::Failed;
     for (;;) {
-      const ssize_t sent = ::send(socket().native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      const ssize_t sent = ::send(socket().native_handle(), bytes.data(), bytes.size(), kSendFlags);
       if (sent >= 0) {
         written = static_cast<std::size_t>(sent);
         if (written == bytes.size()) return Immediate::Written;
