@@ -5,7 +5,7 @@
 //
 // Three processes, so that neither side starves the other unseen and each
 // one's CPU time can be read apart: the room, the observers (spread over a
-// few threads, each with its own I/O context), and this one, which plays the
+// few threads, each reading its sockets through epoll), and this one, which plays the
 // operator at a steady pace and collects the figures. Times are taken from
 // the monotonic clock, which all processes on the machine share. The first
 // snapshots warm the room up and are not measured. The load average is

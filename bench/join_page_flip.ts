@@ -50,6 +50,7 @@ async function main() {
   const operator = await Operator.connect(room);
   const browser = await launchChromium();
   const lateness: number[] = [];
+  const perLoad: string[] = [];
   let early = 0;
   try {
     for (let load = 0; load < LOADS; load += 1) {
@@ -78,6 +79,7 @@ async function main() {
       clearInterval(publishing);
 
       const flips = await page.evaluate(() => (window as unknown as { flips: Array<{ at: number; text: string }> }).flips);
+      const thisLoad: number[] = [];
       for (const flip of flips.slice(1)) {
         // "9:58" is due when 598 s are left, that is at endsAt - 598,000 ms.
         const [minutes, seconds] = flip.text.split(':').map(Number);
@@ -85,7 +87,11 @@ async function main() {
         const late = flip.at - due;
         if (late < 0) early += 1;
         lateness.push(late);
+        thisLoad.push(late);
       }
+      // A lateness shared by every change of one page load comes from its
+      // clock estimate; one that varies within a load, from its timers.
+      perLoad.push(`${percentile(thisLoad, 0).toFixed(1)}/${percentile(thisLoad, 0.5).toFixed(1)}/${percentile(thisLoad, 1).toFixed(1)}`);
       await context.close();
     }
   } finally {
@@ -98,6 +104,7 @@ async function main() {
   console.log(`lateness p95    ${percentile(lateness, 0.95).toFixed(1)} ms`);
   console.log(`lateness max    ${percentile(lateness, 1).toFixed(1)} ms`);
   console.log(`early changes   ${early}`);
+  console.log(`per page load   min/median/max ms: ${perLoad.join('  ')}`);
   console.log(`load average    ${loadavg().map((n) => n.toFixed(2)).join(' ')}`);
 }
 

@@ -6,11 +6,19 @@
 
 #include <utility>  // Boost 1.74's awaitable.hpp needs std::exchange declared first.
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -153,9 +161,22 @@ struct Delivery {
   std::int64_t latency_ns;
 };
 
-// One observer thread: its own I/O context and its share of the sockets.
+// One observer thread with its share of the sockets, read through epoll
+// with plain non-blocking reads. Each read is timestamped as soon as it
+// returns, and a delivery counts once the whole message (its final frame)
+// is in: the figure is the time from the operator's send until the
+// observer holds the full message, not how fast a client library parses.
 class ObserverLane {
  public:
+  ObserverLane() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+  ~ObserverLane() {
+    for (auto& client : clients_)
+      if (client->fd >= 0) ::close(client->fd);
+    ::close(epoll_);
+  }
+  ObserverLane(const ObserverLane&) = delete;
+  ObserverLane& operator=(const ObserverLane&) = delete;
+
   void connect_all(std::uint16_t port, const std::string& target, int count, const std::string& from = "127.0.0.1") {
     add(port, target, count, from);
     begin_reading();
@@ -164,54 +185,154 @@ class ObserverLane {
   // Connects `count` more sockets (to one room); reading starts with
   // begin_reading(), once every room of the lane is connected.
   void add(std::uint16_t port, const std::string& target, int count, const std::string& from = "127.0.0.1") {
-    for (int i = 0; i < count; ++i) {
-      auto client = std::make_unique<Client>();
-      client->ws = connect(io_, port, target, from);
-      clients_.push_back(std::move(client));
-    }
+    for (int i = 0; i < count; ++i) clients_.push_back(open_socket(port, target, from));
   }
 
   void begin_reading() {
     deliveries_.reserve(clients_.size() * 256);
-    for (auto& client : clients_) read_next(*client);
+    for (std::size_t i = 0; i < clients_.size(); ++i) {
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.u64 = i;
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, clients_[i]->fd, &event);
+      // What came with the handshake's answer is read like the rest.
+      take_frames(*clients_[i], monotonic_ns());
+    }
   }
 
-  void run() { thread_ = std::thread([this] { io_.run(); }); }
+  void run() { thread_ = std::thread([this] { read_loop(); }); }
 
   void stop() {
-    asio::post(io_, [this] {
-      for (auto& client : clients_) beast::get_lowest_layer(*client->ws).close();
-    });
+    stopping_ = true;
     thread_.join();
+    for (auto& client : clients_) {
+      ::close(client->fd);
+      client->fd = -1;
+    }
   }
 
   const std::vector<Delivery>& deliveries() const { return deliveries_; }
 
  private:
   struct Client {
-    std::unique_ptr<Stream> ws;
-    beast::flat_buffer buffer;
+    int fd = -1;
+    std::vector<char> buffer;  // unread bytes
+    std::size_t used = 0;
+    std::string message;       // the message being gathered from fragments
   };
 
-  void read_next(Client& client) {
-    client.ws->async_read(client.buffer, [this, &client](beast::error_code ec, std::size_t) {
-      if (ec) return;
-      const std::int64_t now = monotonic_ns();
-      const char* data = static_cast<const char*>(client.buffer.data().data());
-      const std::size_t size = client.buffer.size();
-      const void* at = memmem(data, size, kSentMarker, std::strlen(kSentMarker));
-      if (at) {
-        const std::int64_t sent = std::strtoll(static_cast<const char*>(at) + std::strlen(kSentMarker), nullptr, 10);
-        if (sent > 0) deliveries_.push_back({sent, now - sent});
-      }
-      client.buffer.consume(size);
-      read_next(client);
-    });
+  static std::unique_ptr<Client> open_socket(std::uint16_t port, const std::string& target, const std::string& from) {
+    auto client = std::make_unique<Client>();
+    client->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    const int one = 1;
+    if (::bind(client->fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(client->fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
+      throw std::runtime_error("cannot connect an observer");
+    setsockopt(client->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const std::string request = "GET " + target +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    if (!write_all(client->fd, request.data(), request.size())) throw std::runtime_error("cannot send the upgrade");
+    std::string answer;
+    char chunk[4096];
+    std::size_t head_end = std::string::npos;
+    while ((head_end = answer.find("\r\n\r\n")) == std::string::npos) {
+      const ssize_t got = ::read(client->fd, chunk, sizeof chunk);
+      if (got <= 0) throw std::runtime_error("the upgrade was not answered");
+      answer.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (answer.rfind("HTTP/1.1 101", 0) != 0) throw std::runtime_error("the upgrade was refused: " + answer.substr(0, 40));
+    client->buffer.resize(64 * 1024);
+    const std::string rest = answer.substr(head_end + 4);
+    std::memcpy(client->buffer.data(), rest.data(), rest.size());
+    client->used = rest.size();
+    fcntl(client->fd, F_SETFL, fcntl(client->fd, F_GETFL) | O_NONBLOCK);
+    return client;
   }
 
-  asio::io_context io_{1};
+  void read_loop() {
+    std::vector<epoll_event> events(1024);
+    while (!stopping_) {
+      const int ready = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 100);
+      for (int i = 0; i < ready; ++i) {
+        Client& client = *clients_[events[static_cast<std::size_t>(i)].data.u64];
+        if (client.buffer.size() - client.used < 16 * 1024) client.buffer.resize(client.buffer.size() * 2);
+        const ssize_t got = ::recv(client.fd, client.buffer.data() + client.used, client.buffer.size() - client.used, 0);
+        if (got <= 0) {
+          if (got == 0 || (errno != EAGAIN && errno != EINTR)) epoll_ctl(epoll_, EPOLL_CTL_DEL, client.fd, nullptr);
+          continue;
+        }
+        const std::int64_t now = monotonic_ns();
+        client.used += static_cast<std::size_t>(got);
+        take_frames(client, now);
+      }
+    }
+  }
+
+  // Takes every whole frame from the client's bytes; `now` is when the
+  // last of them arrived.
+  void take_frames(Client& client, std::int64_t now) {
+    std::size_t at = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(client.buffer.data());
+    while (client.used - at >= 2) {
+      const bool fin = (bytes[at] & 0x80) != 0;
+      const unsigned opcode = bytes[at] & 0x0f;
+      std::uint64_t length = bytes[at + 1] & 0x7f;
+      std::size_t header = 2;
+      if (length == 126) {
+        if (client.used - at < 4) break;
+        length = (std::uint64_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        header = 4;
+      } else if (length == 127) {
+        if (client.used - at < 10) break;
+        length = 0;
+        for (int b = 0; b < 8; ++b) length = (length << 8) | bytes[at + 2 + static_cast<std::size_t>(b)];
+        header = 10;
+      }
+      if (client.used - at < header + length) break;
+      const char* payload = client.buffer.data() + at + header;
+      if (opcode == 0x9) {
+        // A ping is answered (a masked pong with a zero key echoes it).
+        std::string pong{static_cast<char>(0x8a), static_cast<char>(0x80 | length), 0, 0, 0, 0};
+        pong.append(payload, static_cast<std::size_t>(length));
+        write_all(client.fd, pong.data(), pong.size());
+      } else if (opcode == 0x1 || opcode == 0x0) {
+        if (!fin || !client.message.empty()) client.message.append(payload, static_cast<std::size_t>(length));
+        if (fin) {
+          if (client.message.empty()) {
+            record(payload, static_cast<std::size_t>(length), now);
+          } else {
+            record(client.message.data(), client.message.size(), now);
+            client.message.clear();
+          }
+        }
+      }
+      at += header + static_cast<std::size_t>(length);
+    }
+    if (at > 0) {
+      std::memmove(client.buffer.data(), client.buffer.data() + at, client.used - at);
+      client.used -= at;
+    }
+  }
+
+  void record(const char* data, std::size_t size, std::int64_t now) {
+    const void* at = memmem(data, size, kSentMarker, std::strlen(kSentMarker));
+    if (!at) return;
+    const std::int64_t sent = std::strtoll(static_cast<const char*>(at) + std::strlen(kSentMarker), nullptr, 10);
+    if (sent > 0) deliveries_.push_back({sent, now - sent});
+  }
+
+  int epoll_;
   std::vector<std::unique_ptr<Client>> clients_;
   std::vector<Delivery> deliveries_;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 

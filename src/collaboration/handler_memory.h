@@ -12,13 +12,15 @@
 
 namespace tavrelin::collaboration {
 
-// Two fixed blocks (one write needs one, about 1.1 KB on x86-64); a request
-// that fits no free block falls back to the ordinary allocator. Used only
-// from its connection's I/O thread.
+// One fixed block (one write needs one, about 1.1 KB on x86-64); a request
+// that fits no free block falls back to the ordinary allocator. Most texts
+// now leave without an asynchronous write at all (the encoded frame is sent
+// at once), so a second block would mostly sit idle in every session. Used
+// only from its connection's I/O thread.
 class HandlerMemory {
  public:
   static constexpr std::size_t kBlockBytes = 1536;
-  static constexpr std::size_t kBlocks = 2;
+  static constexpr std::size_t kBlocks = 1;
 
   HandlerMemory() = default;
   HandlerMemory(const HandlerMemory&) = delete;

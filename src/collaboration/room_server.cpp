@@ -22,6 +22,8 @@
 #include <boost/beast/websocket.hpp>
 
 #include "connection_caps.h"
+#include "encoded_frames.h"
+#include "gated_stream.h"
 #include "handler_memory.h"
 #include "request_router.h"
 #include "routes.h"
@@ -56,7 +58,7 @@ constexpr std::size_t kKeptReadBuffer = 8 * 1024;
 namespace ssl = asio::ssl;
 // A connection is plain TCP (the local room, or a relay behind a proxy that
 // ends TLS) or TLS over TCP.
-using PlainLayer = beast::tcp_stream;
+using PlainLayer = GatedStream;
 using TlsLayer = beast::ssl_stream<beast::tcp_stream>;
 
 // One accepted TCP connection; lives as long as its coroutine. Touched only
@@ -220,57 +222,77 @@ class Forwarder : public Pump, public std::enable_shared_from_this<Forwarder<Nex
   static constexpr std::size_t kMaxDirect = 4;
   using std::enable_shared_from_this<Forwarder<NextLayer>>::shared_from_this;
 
-  Forwarder(std::shared_ptr<Connection<NextLayer>> connection, const asio::any_io_executor& executor)
-      : connection_(std::move(connection)), done_(executor, asio::steady_timer::time_point::max()) {}
+  Forwarder(std::shared_ptr<Connection<NextLayer>> connection, const asio::any_io_executor& executor,
+            std::shared_ptr<EncodedFrames> frames)
+      : connection_(std::move(connection)),
+        frames_(std::move(frames)),
+        done_(executor, asio::steady_timer::time_point::max()) {}
 
   void attach(std::shared_ptr<Subscription> subscription) { subscription_ = std::move(subscription); }
 
   // Starts the next write when none is under way; a peer too slow to keep up
   // is dropped at once, even while a write to it is stuck.
   void pump() override {
-    if (finished_) return;
-    if (subscription_->lagged() || connection_->closing) {
-      finish();
-      return;
-    }
-    if (writing_) return;
-    SharedText text;
-    if (!direct_.empty()) {
-      text = std::move(direct_.front());
-      direct_.pop_front();
-    } else {
-      switch (subscription_->try_next(text)) {
-        case Subscription::Next::Ended:
-          // The room closed its channel (it ended or expired): its
-          // sessions end with it once they have passed on what it held.
-          if (!cancelled_) connection_->close_now();
+    for (;;) {
+      if (finished_) return;
+      if (subscription_->lagged() || connection_->closing) {
+        finish();
+        return;
+      }
+      if (writing_) return;
+      SharedText text;
+      if (!direct_.empty()) {
+        text = std::move(direct_.front());
+        direct_.pop_front();
+      } else {
+        switch (subscription_->try_next(text)) {
+          case Subscription::Next::Ended:
+            // The room closed its channel (it ended or expired): its
+            // sessions end with it once they have passed on what it held.
+            if (!cancelled_) connection_->close_now();
+            finish();
+            return;
+          case Subscription::Next::Empty:
+            return;  // woken again by the channel
+          case Subscription::Next::Text:
+            break;
+        }
+      }
+      if constexpr (std::is_same_v<NextLayer, PlainLayer>) {
+        // The frame encoded once for this thread's peers, written at once
+        // when the socket takes it whole.
+        if (!connection_->ws.is_open()) {
           finish();
           return;
-        case Subscription::Next::Empty:
-          return;  // woken again by the channel
-        case Subscription::Next::Text:
-          break;
+        }
+        const SharedText& frame = frames_->frame_for(text);
+        std::size_t written = 0;
+        switch (connection_->ws.next_layer().try_write(*frame, written)) {
+          case GatedStream::Immediate::Written:
+            if (close_after_ && text == close_after_) {
+              end_for_revocation();
+              return;
+            }
+            continue;
+          case GatedStream::Immediate::Partly:
+            begin_write(std::move(text));
+            connection_->ws.next_layer().write_rest(
+                frame, written, [self = shared_from_this()](error_code ec) { self->write_done(ec); });
+            return;
+          case GatedStream::Immediate::Failed:
+            finish();
+            return;
+          case GatedStream::Immediate::NotNow:
+            break;  // the WebSocket layer writes it once the socket is free
+        }
       }
+      begin_write(std::move(text));
+      connection_->ws.async_write(asio::buffer(*in_flight_),
+                                  with_handler_memory(write_memory_, [self = shared_from_this()](error_code ec, std::size_t) {
+                                    self->write_done(ec);
+                                  }));
+      return;
     }
-    writing_ = true;
-    in_flight_ = std::move(text);
-    connection_->arm_write_deadline();
-    connection_->ws.async_write(asio::buffer(*in_flight_),
-                                with_handler_memory(write_memory_, [self = shared_from_this()](error_code ec, std::size_t) {
-                                  self->connection_->disarm_write_deadline();
-                                  self->writing_ = false;
-                                  const bool last = self->close_after_ && self->in_flight_ == self->close_after_;
-                                  self->in_flight_.reset();
-                                  if (ec) {
-                                    self->finish();
-                                    return;
-                                  }
-                                  if (last) {
-                                    self->end_for_revocation();
-                                    return;
-                                  }
-                                  self->pump();
-                                }));
   }
 
   // A notice for this peer only; dropped when several are already waiting.
@@ -306,6 +328,28 @@ class Forwarder : public Pump, public std::enable_shared_from_this<Forwarder<Nex
   }
 
  private:
+  void begin_write(SharedText text) {
+    writing_ = true;
+    in_flight_ = std::move(text);
+    connection_->arm_write_deadline();
+  }
+
+  void write_done(error_code ec) {
+    connection_->disarm_write_deadline();
+    writing_ = false;
+    const bool last = close_after_ && in_flight_ == close_after_;
+    in_flight_.reset();
+    if (ec) {
+      finish();
+      return;
+    }
+    if (last) {
+      end_for_revocation();
+      return;
+    }
+    pump();
+  }
+
   void end_for_revocation() {
     finish();
     connection_->close_with(websocket::close_code::policy_error);
@@ -322,6 +366,7 @@ class Forwarder : public Pump, public std::enable_shared_from_this<Forwarder<Nex
 
   std::shared_ptr<Connection<NextLayer>> connection_;
   std::shared_ptr<Subscription> subscription_;
+  std::shared_ptr<EncodedFrames> frames_;
   asio::steady_timer done_;
   SharedText in_flight_;
   SharedText close_after_;
@@ -379,7 +424,8 @@ class WakeBatch : public std::enable_shared_from_this<WakeBatch> {
 
 template <class NextLayer>
 awaitable<void> run_socket_session(std::shared_ptr<Connection<NextLayer>> connection, std::shared_ptr<RoomState> room,
-                                   std::shared_ptr<WakeBatch> wakes, SocketAdmission admission, std::uint64_t session_id) {
+                                   std::shared_ptr<WakeBatch> wakes, std::shared_ptr<EncodedFrames> frames,
+                                   SocketAdmission admission, std::uint64_t session_id) {
   auto& ws = connection->ws;
   ws.text(true);
   error_code ec;
@@ -394,7 +440,7 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection<NextLayer>> connec
   }
 
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  auto forwarder = std::make_shared<Forwarder<NextLayer>>(connection, executor);
+  auto forwarder = std::make_shared<Forwarder<NextLayer>>(connection, executor, std::move(frames));
   std::weak_ptr<Forwarder<NextLayer>> weak_forwarder = forwarder;
   std::weak_ptr<Pump> weak_pump = forwarder;
   forwarder->attach(room->events.subscribe([wakes, weak_pump] { wakes->schedule(weak_pump); }));
@@ -479,6 +525,7 @@ void start_deferred(asio::thread_pool& pool, const std::shared_ptr<DeferredAnswe
 template <class NextLayer>
 awaitable<void> serve_connection(std::shared_ptr<Connection<NextLayer>> connection, std::shared_ptr<RequestRouter> router,
                                  std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<WakeBatch> wakes,
+                                 std::shared_ptr<EncodedFrames> frames,
                                  std::uint64_t session_id, asio::thread_pool* pool) {
   const asio::any_io_executor executor = connection->ws.get_executor();
   std::weak_ptr<Connection<NextLayer>> weak = connection;
@@ -543,7 +590,7 @@ awaitable<void> serve_connection(std::shared_ptr<Connection<NextLayer>> connecti
     co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     connection->upgraded = true;
-    co_await run_socket_session(connection, std::move(routed.room), std::move(wakes),
+    co_await run_socket_session(connection, std::move(routed.room), std::move(wakes), std::move(frames),
                                 std::get<SocketAdmission>(std::move(outcome)), session_id);
     co_return;
   }
@@ -584,10 +631,15 @@ awaitable<void> refuse_connection(tcp::socket socket, std::shared_ptr<std::atomi
 // One I/O thread with its own context. A connection lives on one lane for its
 // whole life, so its handlers never run concurrently and need no strand.
 struct Lane {
-  Lane() : io(1), work(asio::make_work_guard(io)), wakes(std::make_shared<WakeBatch>(io)) {}
+  Lane()
+      : io(1),
+        work(asio::make_work_guard(io)),
+        wakes(std::make_shared<WakeBatch>(io)),
+        frames(std::make_shared<EncodedFrames>()) {}
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work;
   std::shared_ptr<WakeBatch> wakes;
+  std::shared_ptr<EncodedFrames> frames;  // used only on this lane's thread
   std::thread thread;
 };
 
@@ -641,14 +693,16 @@ struct RoomServer::Impl {
                                                                  std::move(socket), *options.tls);
         const auto executor = connection->ws.get_executor();
         asio::co_spawn(executor,
-                       serve_connection(std::move(connection), router, registry, lane.wakes, next_session++, pool.get()),
+                       serve_connection(std::move(connection), router, registry, lane.wakes, lane.frames, next_session++,
+                                        pool.get()),
                        ignore_outcome);
       } else {
         auto connection =
             std::make_shared<Connection<PlainLayer>>(caps, std::move(address), limits.write_deadline, std::move(socket));
         const auto executor = connection->ws.get_executor();
         asio::co_spawn(executor,
-                       serve_connection(std::move(connection), router, registry, lane.wakes, next_session++, pool.get()),
+                       serve_connection(std::move(connection), router, registry, lane.wakes, lane.frames, next_session++,
+                                        pool.get()),
                        ignore_outcome);
       }
     }
