@@ -22,6 +22,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "connection_caps.h"
+#include "connection_ending.h"
 #include "encoded_frames.h"
 #include "gated_stream.h"
 #include "handler_memory.h"
@@ -85,34 +86,9 @@ struct Connection : std::enable_shared_from_this<Connection<NextLayer>> {
   // plain HTTP connection is shut.
   void close_now() { close_with(websocket::close_code::going_away); }
 
-  void close_with(websocket::close_code code) {
-    if (closing) return;
-    if (!upgraded) {
-      drop();
-      return;
-    }
-    closing = true;
-    ws.async_close(code, [self = shared_from_this()](error_code) { self->close_timer.cancel(); });
-    // A peer that does not answer the close (a flooder that never reads)
-    // is not waited for long.
-    close_timer.expires_after(kCloseGrace);
-    close_timer.async_wait([weak = weak_from_this()](error_code ec) {
-      if (ec) return;
-      if (auto self = weak.lock()) self->drop();
-    });
-  }
+  void close_with(websocket::close_code code) { close_connection(*this, code, kCloseGrace); }
 
-  // Closes the TCP connection at once; pending reads and writes fail.
-  void drop() {
-    if (dropped) return;
-    closing = true;
-    dropped = true;
-    write_timer.cancel();
-    close_timer.cancel();
-    error_code ignored;
-    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws).close();
-  }
+  void drop() { drop_connection(*this); }
 
   // A write to this peer must finish within the deadline, or the peer is
   // dropped: a phone that stops reading cannot hold the room's memory.

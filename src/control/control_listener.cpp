@@ -20,6 +20,7 @@
 
 #include "address_allowance.h"
 #include "collaboration/connection_caps.h"
+#include "collaboration/connection_ending.h"
 #include "drop_log.h"
 #include "http_routes.h"
 #include "osc_packets.h"
@@ -133,31 +134,10 @@ struct Connection : std::enable_shared_from_this<Connection> {
   }
 
   void close_with(websocket::close_code code, const char* reason) {
-    if (closing) return;
-    if (!upgraded) {
-      drop();
-      return;
-    }
-    closing = true;
-    ws.async_close(websocket::close_reason(code, reason),
-                   [self = shared_from_this()](error_code) { self->close_timer.cancel(); });
-    close_timer.expires_after(kCloseGrace);
-    close_timer.async_wait([weak = weak_from_this()](error_code ec) {
-      if (ec) return;
-      if (auto self = weak.lock()) self->drop();
-    });
+    collaboration::close_connection(*this, websocket::close_reason(code, reason), kCloseGrace);
   }
 
-  void drop() {
-    if (dropped) return;
-    closing = true;
-    dropped = true;
-    write_timer.cancel();
-    close_timer.cancel();
-    error_code ignored;
-    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws).close();
-  }
+  void drop() { collaboration::drop_connection(*this); }
 
   // A text for this socket alone (a result, or its first state).
   void send(std::string text) {
