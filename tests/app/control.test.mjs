@@ -410,6 +410,9 @@ describe('remote control in the real app', { timeout: 280_000 }, () => {
 
     assert.equal(await click(main, 'Allow controllers on the local network'), true);
     await waitFor(async () => !(await reachable(address, port)), 'the network bind to end', 10_000, 200);
-    assert.equal((await controlHttp(base, 'GET', '/v1/state', { key })).status, 200, 'loopback still served');
+    // The listener moves back to loopback: connections to the old bind are closed, and the new one
+    // may take a moment to accept.
+    const loopbackStatus = () => controlHttp(base, 'GET', '/v1/state', { key }).then((r) => r.status, () => 0);
+    await waitFor(async () => (await loopbackStatus()) === 200, 'loopback still served', 10_000, 200);
   });
 });
