@@ -108,22 +108,37 @@ describe('the running app', { timeout: 150000 }, () => {
     // the first frame the window draws.
     await main.send('Page.enable');
     const { identifier } = await main.send('Page.addScriptToEvaluateOnNewDocument', {
-      source: "requestAnimationFrame(() => { window.__firstFrameDark = document.documentElement.classList.contains('dark'); })",
+      source: `requestAnimationFrame(() => {
+        window.__firstFrame = {
+          at: performance.now(),
+          dark: document.documentElement.classList.contains('dark'),
+          name: document.getElementById('boot')?.textContent ?? '',
+          appShown: Boolean(document.querySelector('#root')?.firstElementChild),
+        };
+      })`,
     });
     try {
       await main.evaluate('setTimeout(() => location.reload(), 0); true');
-      const { paint, start, firstFrameDark } = await waitFor(
+      const { paint, start, frame } = await waitFor(
         () => main.evaluate(`(() => {
           const paint = performance.getEntriesByName('first-contentful-paint')[0];
           const start = performance.getEntriesByName('tavrelin:app-start')[0];
-          return window.__firstFrameDark !== undefined && paint && start && document.querySelector('#root')?.firstElementChild
-            ? { paint: paint.startTime, start: start.startTime, firstFrameDark: window.__firstFrameDark }
+          return window.__firstFrame && paint && start && document.querySelector('#root')?.firstElementChild
+            ? { paint: paint.startTime, start: start.startTime, frame: window.__firstFrame }
             : null;
         })()`),
         'the reloaded main page',
       );
-      assert.equal(firstFrameDark, true);
-      assert.ok(paint < start, `first paint at ${paint.toFixed(0)} ms, app code at ${start.toFixed(0)} ms`);
+      // The first frame is made (and handed to the compositor) before the app
+      // code runs, and it shows the name on the dark theme. The paint entry is
+      // the moment that frame reached the screen, which the compositor may
+      // report a few milliseconds after the page's thread has moved on, so
+      // it is not compared with the app's start.
+      assert.equal(frame.dark, true);
+      assert.equal(frame.name, 'Tavrelin');
+      assert.equal(frame.appShown, false, 'the app was already drawn in the first frame');
+      assert.ok(frame.at < start, `first frame at ${frame.at.toFixed(0)} ms, app code at ${start.toFixed(0)} ms`);
+      assert.ok(paint > 0);
     } finally {
       await main.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
       await main.send('Page.disable');
