@@ -2,6 +2,10 @@
 // second to a room with N observer sockets on loopback. Reports the delivery
 // latency (p50/p99 over every delivery, and the time until the last observer
 // of a snapshot has it), the room's CPU use and its memory per session.
+// Delivery is timed twice: until the whole message is in the observer's
+// socket (the kernel's receive stamp, what a phone on its own device gets)
+// and until the observers' threads have read it (which adds their wait for a
+// core on this machine).
 //
 // Three processes, so that neither side starves the other unseen and each
 // one's CPU time can be read apart: the room, the observers (spread over a
@@ -112,16 +116,24 @@ int main(int argc, char** argv) {
   close(to_room);
   waitpid(room_pid, nullptr, 0);
 
-  std::vector<std::int64_t> latencies;
-  std::map<std::int64_t, std::int64_t> last_by_snapshot;
-  latencies.reserve(deliveries.size());
-  for (const Delivery& delivery : deliveries) {
-    latencies.push_back(delivery.latency_ns);
-    auto& last = last_by_snapshot[delivery.sent_ns];
-    last = std::max(last, delivery.latency_ns);
-  }
-  std::vector<std::int64_t> completions;
-  for (const auto& [sent, last] : last_by_snapshot) completions.push_back(last);
+  // Each figure over every delivery, and per snapshot until its last observer.
+  struct Figures {
+    std::vector<std::int64_t> all, last;
+  };
+  const auto figures_of = [&](std::int64_t Delivery::*latency) {
+    Figures figures;
+    std::map<std::int64_t, std::int64_t> last_by_snapshot;
+    figures.all.reserve(deliveries.size());
+    for (const Delivery& delivery : deliveries) {
+      figures.all.push_back(delivery.*latency);
+      auto& last = last_by_snapshot[delivery.sent_ns];
+      last = std::max(last, delivery.*latency);
+    }
+    for (const auto& [sent, last] : last_by_snapshot) figures.last.push_back(last);
+    return figures;
+  };
+  const Figures arrived = figures_of(&Delivery::arrived_ns);
+  const Figures read = figures_of(&Delivery::latency_ns);
 
   const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
   const auto cpu_percent = [&](const ProcessUsage& from, const ProcessUsage& to) {
@@ -132,13 +144,16 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency());
   std::printf("snapshots measured      %d after %d warm-up (%zu bytes each)\n", measured, kWarmUpSnapshots,
               snapshot_text(session_id, operator_device, 0, true).size());
-  std::printf("deliveries measured     %zu of %zu expected\n", latencies.size(),
+  std::printf("deliveries measured     %zu of %zu expected\n", deliveries.size(),
               static_cast<std::size_t>(observers) * static_cast<std::size_t>(measured));
-  std::printf("delivery latency p50    %.2f ms\n", percentile_ms(latencies, 0.50));
-  std::printf("delivery latency p99    %.2f ms\n", percentile_ms(latencies, 0.99));
-  std::printf("delivery latency max    %.2f ms\n", percentile_ms(latencies, 1.0));
-  std::printf("last observer p50/p99   %.2f / %.2f ms (per snapshot, until every observer has it)\n",
-              percentile_ms(completions, 0.50), percentile_ms(completions, 0.99));
+  std::printf("delivered p50/p99/max   %.2f / %.2f / %.2f ms (whole message in the observer's socket)\n",
+              percentile_ms(arrived.all, 0.50), percentile_ms(arrived.all, 0.99), percentile_ms(arrived.all, 1.0));
+  std::printf("last observer p50/p99   %.2f / %.2f ms (per snapshot, until every observer's socket has it)\n",
+              percentile_ms(arrived.last, 0.50), percentile_ms(arrived.last, 0.99));
+  std::printf("read p50/p99/max        %.2f / %.2f / %.2f ms (read whole by the observers' threads, which share\n"
+              "                        this machine's cores with the room)\n",
+              percentile_ms(read.all, 0.50), percentile_ms(read.all, 0.99), percentile_ms(read.all, 1.0));
+  std::printf("last read p50/p99       %.2f / %.2f ms\n", percentile_ms(read.last, 0.50), percentile_ms(read.last, 0.99));
   std::printf("room CPU                %.1f %% of one core\n", cpu_percent(room_start, room_end));
   std::printf("observers' CPU          %.1f %% of one core\n", cpu_percent(observers_start, observers_end));
   std::printf("room memory             %ld KiB idle, %ld KiB connected, %ld KiB after the run\n", idle.rss_kib,

@@ -13,6 +13,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 #include <atomic>
 #include <stdexcept>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,11 +158,39 @@ inline std::unique_ptr<Stream> connect(asio::io_context& io, std::uint16_t port,
   return ws;
 }
 
-// One measured delivery: the snapshot (its send instant) and how long it took.
+// One measured delivery: the snapshot (its send instant), how long until its
+// last byte was in the observer's socket (the kernel's receive timestamp),
+// and how long until the observer's thread had read it whole. On one machine
+// the second also holds the wait for the observers' own turn on a core, which
+// phones on their own devices do not share with the room.
 struct Delivery {
   std::int64_t sent_ns;
+  std::int64_t arrived_ns;
   std::int64_t latency_ns;
 };
+
+inline std::int64_t realtime_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The kernel stamps received data with the wall clock; the send instants are
+// monotonic. The offset between the two, read with the least gap of a few
+// tries, turns one into the other for the short run of a benchmark.
+inline std::int64_t realtime_minus_monotonic_ns() {
+  std::int64_t best_gap = INT64_MAX, offset = 0;
+  for (int i = 0; i < 16; ++i) {
+    const std::int64_t before = monotonic_ns();
+    const std::int64_t wall = realtime_ns();
+    const std::int64_t after = monotonic_ns();
+    if (after - before < best_gap) {
+      best_gap = after - before;
+      offset = wall - (before + (after - before) / 2);
+    }
+  }
+  return offset;
+}
 
 // One observer thread with its share of the sockets, read through epoll
 // with plain non-blocking reads. Each read is timestamped as soon as it
@@ -189,6 +220,7 @@ class ObserverLane {
   }
 
   void begin_reading() {
+    clock_offset_ns_ = realtime_minus_monotonic_ns();
     deliveries_.reserve(clients_.size() * 256);
     for (std::size_t i = 0; i < clients_.size(); ++i) {
       epoll_event event{};
@@ -196,7 +228,8 @@ class ObserverLane {
       event.data.u64 = i;
       epoll_ctl(epoll_, EPOLL_CTL_ADD, clients_[i]->fd, &event);
       // What came with the handshake's answer is read like the rest.
-      take_frames(*clients_[i], monotonic_ns());
+      const std::int64_t now = monotonic_ns();
+      take_frames(*clients_[i], now, now);
     }
   }
 
@@ -236,6 +269,7 @@ class ObserverLane {
         ::connect(client->fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
       throw std::runtime_error("cannot connect an observer");
     setsockopt(client->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(client->fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
     const std::string request = "GET " + target +
                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
@@ -264,21 +298,41 @@ class ObserverLane {
       for (int i = 0; i < ready; ++i) {
         Client& client = *clients_[events[static_cast<std::size_t>(i)].data.u64];
         if (client.buffer.size() - client.used < 16 * 1024) client.buffer.resize(client.buffer.size() * 2);
-        const ssize_t got = ::recv(client.fd, client.buffer.data() + client.used, client.buffer.size() - client.used, 0);
+        iovec into{client.buffer.data() + client.used, client.buffer.size() - client.used};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_iov = &into;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(client.fd, &message, 0);
         if (got <= 0) {
           if (got == 0 || (errno != EAGAIN && errno != EINTR)) epoll_ctl(epoll_, EPOLL_CTL_DEL, client.fd, nullptr);
           continue;
         }
         const std::int64_t now = monotonic_ns();
         client.used += static_cast<std::size_t>(got);
-        take_frames(client, now);
+        take_frames(client, now, arrival_of(message, now));
       }
     }
   }
 
-  // Takes every whole frame from the client's bytes; `now` is when the
-  // last of them arrived.
-  void take_frames(Client& client, std::int64_t now) {
+  // When the last bytes of a read reached the socket, on the monotonic clock;
+  // `read_at` when the kernel gave no stamp.
+  std::int64_t arrival_of(msghdr& message, std::int64_t read_at) const {
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part; part = CMSG_NXTHDR(&message, part)) {
+      if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_TIMESTAMPNS) continue;
+      timespec stamp{};
+      std::memcpy(&stamp, CMSG_DATA(part), sizeof stamp);
+      const std::int64_t arrived = std::int64_t{stamp.tv_sec} * 1'000'000'000 + stamp.tv_nsec - clock_offset_ns_;
+      return std::min(arrived, read_at);
+    }
+    return read_at;
+  }
+
+  // Takes every whole frame from the client's bytes; `now` is when they were
+  // read, `arrived` when the last of them reached the socket.
+  void take_frames(Client& client, std::int64_t now, std::int64_t arrived) {
     std::size_t at = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(client.buffer.data());
     while (client.used - at >= 2) {
@@ -307,9 +361,9 @@ class ObserverLane {
         if (!fin || !client.message.empty()) client.message.append(payload, static_cast<std::size_t>(length));
         if (fin) {
           if (client.message.empty()) {
-            record(payload, static_cast<std::size_t>(length), now);
+            record(payload, static_cast<std::size_t>(length), now, arrived);
           } else {
-            record(client.message.data(), client.message.size(), now);
+            record(client.message.data(), client.message.size(), now, arrived);
             client.message.clear();
           }
         }
@@ -322,14 +376,15 @@ class ObserverLane {
     }
   }
 
-  void record(const char* data, std::size_t size, std::int64_t now) {
+  void record(const char* data, std::size_t size, std::int64_t now, std::int64_t arrived) {
     const void* at = memmem(data, size, kSentMarker, std::strlen(kSentMarker));
     if (!at) return;
     const std::int64_t sent = std::strtoll(static_cast<const char*>(at) + std::strlen(kSentMarker), nullptr, 10);
-    if (sent > 0) deliveries_.push_back({sent, now - sent});
+    if (sent > 0) deliveries_.push_back({sent, arrived - sent, now - sent});
   }
 
   int epoll_;
+  std::int64_t clock_offset_ns_ = 0;
   std::vector<std::unique_ptr<Client>> clients_;
   std::vector<Delivery> deliveries_;
   std::atomic<bool> stopping_{false};
