@@ -16,6 +16,7 @@ import {
   startXvfb,
   waitFor, useDesktop } from './lib/real_app.mjs';
 import { buildSettings } from '../accounts/run_service.mjs';
+import { runningTimer } from './lib/seeds.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/app-work');
@@ -143,6 +144,32 @@ describe('the running app', { timeout: 150000 }, () => {
       await main.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
       await main.send('Page.disable');
       await main.evaluate("localStorage.removeItem('tavrelin.theme.v1'); true");
+    }
+  });
+
+  test('a reload before the run is noted keeps the timer this run started, and ends the one the last run left', async () => {
+    const runId = (await main.call('app_run_id')).value;
+    const runKey = 'tavrelin.desktop.app-run.v1';
+    // As if the first page of the run were reloaded before its start-up
+    // clean-up had noted the run: the next page sees a fresh start.
+    const reloadUnnoted = async (timer) => {
+      await main.evaluate(`(() => {
+        localStorage.removeItem(${JSON.stringify(runKey)});
+        localStorage.setItem('tavrelin.timer.v1', ${JSON.stringify(JSON.stringify(timer))});
+        setTimeout(() => location.reload(), 0);
+        return true;
+      })()`);
+      await waitFor(() => main.evaluate(`localStorage.getItem(${JSON.stringify(runKey)}) === ${JSON.stringify(runId)}`), 'the start-up clean-up');
+      await main.waitForUi();
+      return main.evaluate(`JSON.parse(localStorage.getItem('tavrelin.timer.v1'))`);
+    };
+    try {
+      const mine = await reloadUnnoted(runningTimer(600, 600, { sessionId: 'sc-this-run' }));
+      assert.deepEqual([mine.sessionId, mine.live], ['sc-this-run', true], 'a timer started in this run keeps running');
+      const left = await reloadUnnoted(runningTimer(600, 1200, { sessionId: 'sc-last-run' }));
+      assert.deepEqual([left.sessionId, left.live], ['sc-last-run', false], 'the last run\'s timer is ended');
+    } finally {
+      await main.evaluate("localStorage.removeItem('tavrelin.timer.v1'); true");
     }
   });
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { quitPromptStore, quitNow, resetSessionGuardForTests, startSessionGuard, type SessionGuardDeps } from './quitGuard';
+import { quitPromptStore, quitNow, resetSessionGuardForTests, runStartedAt, startSessionGuard, type SessionGuardDeps } from './quitGuard';
 
 const RUN_KEY = 'tavrelin.desktop.app-run.v1';
 
@@ -12,7 +12,7 @@ function deps(over: Partial<SessionGuardDeps> = {}) {
     appRunId: async () => '4242-1700000000000',
     isLiveWorkActive: () => live,
     markLiveWork: () => 'marked at start',
-    endLeftoverLiveWork: (mark) => calls.push(`end leftover: ${String(mark)}`),
+    endLeftoverLiveWork: (mark, startedAt) => calls.push(`end leftover: ${String(mark)} (run from ${String(startedAt)})`),
     shutdownLiveWork: () => calls.push('shutdown'),
     closeOutputWindows: async () => {
       calls.push('close outputs');
@@ -36,13 +36,23 @@ describe('session guard', () => {
     localStorage.setItem(RUN_KEY, '1111-1600000000000');
     const first = deps();
     expect(await startSessionGuard(first.d)).toBe(true);
-    expect(first.calls).toEqual(['end leftover: marked at start']);
+    expect(first.calls).toEqual(['end leftover: marked at start (run from 1700000000000)']);
     expect(localStorage.getItem(RUN_KEY)).toBe('4242-1700000000000');
 
     resetSessionGuardForTests();
     const reload = deps();
     expect(await startSessionGuard(reload.d)).toBe(true);
     expect(reload.calls).toEqual([]);
+  });
+
+  it.each<[string, number | null]>([
+    ['4242-1700000000000', 1700000000000],
+    ['4242-1700000000000123456', null], // the lazily made form, in nanoseconds
+    ['1700000000000', null],
+    ['x-1700000000000', null],
+    ['4242-1700000000000 ', null],
+  ])('reads the start of run %j as %j', (runId, expected) => {
+    expect(runStartedAt(runId)).toBe(expected);
   });
 
   it.each<[string, Partial<SessionGuardDeps>]>([

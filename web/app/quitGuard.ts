@@ -6,8 +6,10 @@
 // tavrelin.desktop.app-run.v1, this is a fresh start (not a reload), so any
 // timing work the previous process left live is ended. What counts as left
 // is marked before the first wait on the host: an operator who launches a
-// programme while the host is still answering must not see it ended. Only
-// after that check is the quit guard installed; without a run identifier
+// programme while the host is still answering must not see it ended. A page
+// reloaded before the first one stored the run identifier sees the same
+// "fresh start", so work begun after the process started (the identifier
+// carries that moment) is kept as well. Only after that check is the quit guard installed; without a run identifier
 // there is no guard.
 //
 // Quit guard — contract with the host:
@@ -42,11 +44,23 @@ export interface SessionGuardDeps<Mark = unknown> {
   isLiveWorkActive(): boolean;
   /** Names the timing work live as this page starts. */
   markLiveWork(): Mark;
-  /** Ends the marked work, if it is still the work that is live. */
-  endLeftoverLiveWork(mark: Mark): void;
+  /**
+   * Ends the marked work, if it is still the work that is live and was not
+   * started after `runStartedAt` (epoch ms of this run's start, when known).
+   */
+  endLeftoverLiveWork(mark: Mark, runStartedAt: number | null): void;
   shutdownLiveWork(): void;
   closeOutputWindows(): Promise<void>;
   quitApp(): Promise<unknown>;
+}
+
+/**
+ * The start of the run, from the host's run identifier "<pid>-<epoch ms>";
+ * null for any other form.
+ */
+export function runStartedAt(runId: string): number | null {
+  const match = /^\d+-(\d{13})$/.exec(runId);
+  return match ? Number(match[1]) : null;
 }
 
 /** Whether the "End the current session and quit?" question is showing. */
@@ -82,7 +96,7 @@ export async function startSessionGuard<Mark>(deps: SessionGuardDeps<Mark>): Pro
   if (readRaw(STORAGE_KEYS.appRun) !== runId) {
     writeRaw(STORAGE_KEYS.appRun, runId);
     try {
-      deps.endLeftoverLiveWork(leftover);
+      deps.endLeftoverLiveWork(leftover, runStartedAt(runId));
     } catch (error) {
       console.error('[Tavrelin] could not end the work left by the previous run', error);
     }

@@ -33,16 +33,19 @@ export function markLiveWork(): LiveWorkMark {
  * After a start of the application that followed a crash or forced quit:
  * close the work the earlier process left live, with an honest end. A live
  * programme ends at the last moment it was known to run. Only the marked
- * work is ended: a programme or timer started since then belongs to this run.
+ * work is ended: a programme or timer started since then belongs to this run,
+ * and so does work started after `runStartedAt` (epoch ms of this process's
+ * start, when known), which a reload early in the run can see at its mark.
  */
-export function endLeftoverLiveWork(mark: LiveWorkMark): void {
+export function endLeftoverLiveWork(mark: LiveWorkMark, runStartedAt: number | null = null): void {
+  const startedThisRun = (at: number | null) => runStartedAt !== null && at !== null && at >= runStartedAt;
   const session = getActiveSession();
   if (session !== null) {
-    if (session.id === mark.sessionId) endRecoveredProgramme();
+    if (session.id === mark.sessionId && !startedThisRun(session.actualStart)) endRecoveredProgramme();
     return;
   }
   const timer = getTimerState();
-  if (timer.live && timer.sessionId === mark.timerRunId) timerActions.end();
+  if (timer.live && timer.sessionId === mark.timerRunId && !startedThisRun(timer.startedAt)) timerActions.end();
 }
 
 /** Quitting: finish live work without asking (the caller has asked already). */

@@ -272,6 +272,41 @@ describe('live session store', () => {
     expect(env.timer.getTimerState().live).toBe(false);
   });
 
+  it('a reload early in a run keeps the work this run started, and still ends what the last run left', async () => {
+    // The last run left a programme live; this run started an hour later.
+    let env = await fresh();
+    env.live.launch(makeProgramme(env, [600]));
+    env.live.startFirstItem();
+    const runStart = Date.now() + 3_600_000;
+    vi.setSystemTime(runStart);
+    env = await fresh();
+    let work = await import('../liveWork');
+    work.endLeftoverLiveWork(work.markLiveWork(), runStart);
+    expect(env.live.getLiveSession()!.status).toBe('completed');
+
+    // This run's first page starts a programme and a reload comes before the
+    // run was noted: the new page's mark holds this run's work.
+    vi.setSystemTime(runStart + 40);
+    env.live.launch(makeProgramme(env, [300]));
+    env.live.startFirstItem();
+    const mine = env.live.getLiveSession()!.id;
+    env = await fresh();
+    work = await import('../liveWork');
+    work.endLeftoverLiveWork(work.markLiveWork(), runStart);
+    expect(env.live.getLiveSession()).toMatchObject({ id: mine, status: 'live' });
+
+    // The same for a timer of its own.
+    env.live.endProgramme();
+    env.timer.timerActions.start(120);
+    env = await fresh();
+    work = await import('../liveWork');
+    work.endLeftoverLiveWork(work.markLiveWork(), runStart);
+    expect(env.timer.getTimerState().live).toBe(true);
+    // Without a known start, it is taken for a leftover as before.
+    work.endLeftoverLiveWork(work.markLiveWork(), null);
+    expect(env.timer.getTimerState().live).toBe(false);
+  });
+
   it('start begins the first item at once and keeps the timer message', async () => {
     const env = await fresh();
     env.timer.timerActions.setMessage('WELCOME');
