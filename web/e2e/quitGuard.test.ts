@@ -6,16 +6,20 @@ import { browserSuite } from './suite';
 
 const suite = browserSuite();
 
+// This run started as the file loaded; the run identifier carries that moment.
+const RUN_ID = `4242-${Date.now()}`;
+
 const HOST: Record<string, FakeAnswer> = {
-  app_run_id: { value: '4242-1765800000000' },
+  app_run_id: { value: RUN_ID },
   get_pending_crash_report: { value: null },
   list_windows: { value: [{ label: 'main' }, { label: 'tavrelin-output-stage-display' }] },
   close_window: { value: true },
   quit_app: { value: null },
 };
 
+/** A timer started an hour ago, before this run, with nine minutes to go. */
 function runningTimer(now: number) {
-  return { sessionId: 'sc-left-over', revision: 4, updatedAt: now - 60_000, originalDuration: 600, storedRemaining: 600, endsAt: now + 540_000, startedAt: now - 60_000, pausedAt: null, live: true, message: '', displayMode: 'timer', warningMode: 'automatic', customAmberAt: null, customBlinkAt: null };
+  return { sessionId: 'sc-left-over', revision: 4, updatedAt: now - 3_600_000, originalDuration: 4_140, storedRemaining: 4_140, endsAt: now + 540_000, startedAt: now - 3_600_000, pausedAt: null, live: true, message: '', displayMode: 'timer', warningMode: 'automatic', customAmberAt: null, customBlinkAt: null };
 }
 
 async function seed(page: Page, runId: string): Promise<void> {
@@ -41,7 +45,7 @@ describe('start-up clean-up and quit guard in the desktop host', () => {
     await page.goto(`${suite.origin}/live`);
     await page.waitForURL(`${suite.origin}/quick-timer`);
     expect(JSON.parse((await stored(page, 'tavrelin.timer.v1'))!).live).toBe(false);
-    expect(await stored(page, 'tavrelin.desktop.app-run.v1')).toBe('4242-1765800000000');
+    expect(await stored(page, 'tavrelin.desktop.app-run.v1')).toBe(RUN_ID);
     expect(await activityActions(page)).toEqual(['Timer ended']);
 
     await page.getByRole('button', { name: 'Start Timer' }).click();
@@ -57,7 +61,7 @@ describe('start-up clean-up and quit guard in the desktop host', () => {
   it('asks before quitting while timing; quitting ends the timer, closes the displays and then quits', async () => {
     const { context, pages } = await openPages(suite.browser);
     const [page] = pages;
-    await seed(page, '4242-1765800000000');
+    await seed(page, RUN_ID);
     await installFakeBridge(page, HOST);
     await page.goto(`${suite.origin}/live`);
     await page.getByTestId('countdown').waitFor();
