@@ -26,6 +26,7 @@
 #include "encoded_frames.h"
 #include "gated_stream.h"
 #include "handler_memory.h"
+#include "io_thread_placement.h"
 #include "request_router.h"
 #include "routes.h"
 
@@ -710,7 +711,12 @@ awaitable<void> run_accept_loop(RoomServer::Impl* impl, std::shared_ptr<Connecti
 }
 }  // namespace
 
-unsigned RoomServer::io_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
+unsigned RoomServer::io_threads() {
+  // The cores this process may use (a container or a pinned launcher may
+  // allow fewer than the machine has).
+  const auto usable = static_cast<unsigned>(usable_cores().size());
+  return std::clamp(usable > 0 ? usable : std::thread::hardware_concurrency(), 1u, 16u);
+}
 
 std::variant<std::unique_ptr<RoomServer>, std::string> RoomServer::listen(const RoomLimits& limits) {
   return listen(limits, ListenOptions{});
@@ -761,8 +767,12 @@ void RoomServer::start(std::shared_ptr<RequestRouter> router) {
   impl_->started = true;
   asio::co_spawn(impl_->acceptor.get_executor(), run_accept_loop(impl_.get(), impl_->registry, std::move(router)),
                  ignore_outcome);
-  for (auto& lane : impl_->lanes)
-    lane->thread = std::thread([io = &lane->io] {
+  const std::vector<int> cores = usable_cores();
+  const auto lanes = static_cast<unsigned>(impl_->lanes.size());
+  for (unsigned index = 0; index < lanes; ++index) {
+    Lane& lane = *impl_->lanes[index];
+    lane.thread = std::thread([io = &lane.io, index, core = core_for_lane(cores, index, lanes)] {
+      place_io_thread(index, core);
       // A failure inside one handler must not take the process down.
       for (;;) {
         try {
@@ -772,6 +782,7 @@ void RoomServer::start(std::shared_ptr<RequestRouter> router) {
         }
       }
     });
+  }
 }
 
 void RoomServer::stop_accepting() {

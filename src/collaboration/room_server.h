@@ -27,7 +27,8 @@ struct ListenOptions {
   std::shared_ptr<boost::asio::ssl::context> tls;
   // Threads for routed work that waits (none: such work runs in place).
   unsigned blocking_threads = 0;
-  // I/O threads; 0: one per core.
+  // I/O threads; 0: one per core. With two or more, each keeps to a core
+  // of its own.
   unsigned io_threads = 0;
 };
 
@@ -38,7 +39,7 @@ class RoomServer {
   static std::variant<std::unique_ptr<RoomServer>, std::string> listen(const RoomLimits& limits = {});
   static std::variant<std::unique_ptr<RoomServer>, std::string> listen(const RoomLimits& limits,
                                                                        const ListenOptions& options);
-  // One I/O thread per core.
+  // One I/O thread per core the process may use; each keeps to its core.
   static unsigned io_threads();
 
   ~RoomServer();
