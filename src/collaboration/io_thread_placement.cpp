@@ -2,11 +2,11 @@
 
 #include <string>
 
+#if defined(__linux__) || defined(__APPLE__)
+#include <pthread.h>
+#endif
 #if defined(__linux__)
-#include <pthread.h>
 #include <sched.h>
-#elif defined(__APPLE__)
-#include <pthread.h>
 #endif
 
 namespace tavrelin::collaboration {
@@ -39,12 +39,12 @@ void place_io_thread(unsigned lane, std::optional<int> core) {
     CPU_SET(*core, &only);
     pthread_setaffinity_np(pthread_self(), sizeof only, &only);
   }
-#elif defined(__APPLE__)
-  // macOS offers no binding of a thread to a core, only its name.
-  pthread_setname_np(name.c_str());
-  (void)core;
 #else
+  // Elsewhere a thread is not bound to a core; macOS at least names it.
   (void)core;
+#if defined(__APPLE__)
+  pthread_setname_np(name.c_str());
+#endif
 #endif
 }
 

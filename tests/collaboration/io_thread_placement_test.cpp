@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "collaboration/io_thread_placement.h"
@@ -38,13 +39,15 @@ TEST(LaneCores, SpreadsLanesOverTheUsableCoresOnlyWhenThereIsSomethingToSpread) 
 }
 
 #if defined(__linux__)
+constexpr std::string_view kLanePrefix = "room-io-";
+
 // Each thread of this process named as a room lane, with the cores it may run on.
 std::vector<std::pair<std::string, std::string>> lane_threads() {
   std::vector<std::pair<std::string, std::string>> lanes;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string name;
     std::getline(std::ifstream(task.path() / "comm"), name);
-    if (name.rfind("room-io-", 0) != 0) continue;
+    if (name.rfind(kLanePrefix, 0) != 0) continue;
     std::ifstream status(task.path() / "status");
     std::string line, allowed;
     while (std::getline(status, line))
@@ -65,7 +68,7 @@ TEST_F(RoomTest, EachLaneOfARunningRoomKeepsToACoreOfItsOwn) {
   for (const auto& [name, allowed] : lanes) {
     names.insert(name);
     kept_to.insert(allowed);
-    const unsigned index = static_cast<unsigned>(std::stoul(name.substr(8)));
+    const unsigned index = static_cast<unsigned>(std::stoul(name.substr(kLanePrefix.size())));
     EXPECT_EQ(allowed, std::to_string(*core_for_lane(cores, index, static_cast<unsigned>(lanes.size())))) << name;
   }
   EXPECT_EQ(names.size(), lanes.size());

@@ -9,8 +9,8 @@
 // programme while the host is still answering must not see it ended. A page
 // reloaded before the first one stored the run identifier sees the same
 // "fresh start", so work begun after the process started (the identifier
-// carries that moment) is kept as well. Only after that check is the quit guard installed; without a run identifier
-// there is no guard.
+// carries that moment) is kept as well. Only after that check is the quit
+// guard installed; without a run identifier there is no guard.
 //
 // Quit guard — contract with the host:
 //   * Once installed, the page defines `window.__tavrelinRequestClose`, a
