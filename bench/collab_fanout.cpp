@@ -15,8 +15,13 @@
 // snapshots warm the room up and are not measured. The load average is
 // printed before and after: the machine may be shared.
 //
-// Usage: collab_fanout [observers=1000] [seconds=20] [observer_threads=2]
+// With "floor" as the fourth argument the room is replaced by a server that
+// does only the kernel's part of a fan-out (floor_server.h): the same
+// observers then measure the floor this machine sets for any server.
+//
+// Usage: collab_fanout [observers=1000] [seconds=20] [observer_threads=2] [floor]
 
+#include "floor_server.h"
 #include "room_bench.h"
 
 #include <iostream>
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
   const int observers = std::max(1, argc > 1 ? std::atoi(argv[1]) : 1000);
   const int seconds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 20);
   const int observer_threads = std::clamp(argc > 3 ? std::atoi(argv[3]) : 2, 1, observers);
+  const bool floor = argc > 4 && std::string(argv[4]) == "floor";
   raise_descriptor_limit(static_cast<rlim_t>(observers) * 2 + 256);
   const std::string load_before = load_average();
 
@@ -61,7 +67,12 @@ int main(int argc, char** argv) {
   RoomLimits limits;
   limits.max_connections_total = std::max<std::size_t>(limits.max_connections_total, observers + 64);
   limits.max_connections_per_address = std::max<std::size_t>(limits.max_connections_per_address, observers + 64);
-  const pid_t room_pid = spawn([&](int up, int down) { run_room(up, down, limits); }, from_room, to_room);
+  const pid_t room_pid = spawn(
+      [&](int up, int down) {
+        if (floor) run_floor_server(up, down);
+        run_room(up, down, limits);
+      },
+      from_room, to_room);
   const RoomLinks room = RoomLinks::read_from(from_room);
   if (!room.ok) {
     std::cerr << "The room did not start.\n";
@@ -88,8 +99,11 @@ int main(int argc, char** argv) {
   const ProcessUsage connected = usage_of(room_pid);
 
   asio::io_context operator_io;
-  auto operator_socket = connect(operator_io, port, media_target);
-  operator_socket->text(true);
+  std::unique_ptr<Stream> operator_socket;
+  if (!floor) {
+    operator_socket = connect(operator_io, port, media_target);
+    operator_socket->text(true);
+  }
   const std::string operator_device = uuid_text(random_uuid());
 
   const int measured = seconds;
@@ -102,7 +116,11 @@ int main(int argc, char** argv) {
       observers_start = usage_of(observers_pid);
       start_wall = std::chrono::steady_clock::now();
     }
-    operator_socket->write(asio::buffer(snapshot_text(session_id, operator_device, i, i >= kWarmUpSnapshots)));
+    const std::string snapshot = snapshot_text(session_id, operator_device, i, i >= kWarmUpSnapshots);
+    if (floor)
+      send_to_floor(to_room, snapshot);
+    else
+      operator_socket->write(asio::buffer(snapshot));
     next += kOperatorPace;
     std::this_thread::sleep_until(next);  // the operator's pace, not a wait for an event
   }
@@ -112,24 +130,29 @@ int main(int argc, char** argv) {
 
   const std::vector<Delivery> deliveries = collect_deliveries(to_observers, from_observers);
   waitpid(observers_pid, nullptr, 0);
-  beast::get_lowest_layer(*operator_socket).close();
+  if (operator_socket) beast::get_lowest_layer(*operator_socket).close();
   close(to_room);
   waitpid(room_pid, nullptr, 0);
 
   // Each figure over every delivery, and per snapshot until its last observer.
   struct Figures {
-    std::vector<std::int64_t> all, last;
+    std::vector<std::int64_t> all, first, last;
   };
   const auto figures_of = [&](std::int64_t Delivery::*latency) {
     Figures figures;
-    std::map<std::int64_t, std::int64_t> last_by_snapshot;
+    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> span_by_snapshot;  // first, last
     figures.all.reserve(deliveries.size());
     for (const Delivery& delivery : deliveries) {
       figures.all.push_back(delivery.*latency);
-      auto& last = last_by_snapshot[delivery.sent_ns];
-      last = std::max(last, delivery.*latency);
+      auto [at, fresh] = span_by_snapshot.try_emplace(delivery.sent_ns, delivery.*latency, delivery.*latency);
+      if (fresh) continue;
+      at->second.first = std::min(at->second.first, delivery.*latency);
+      at->second.second = std::max(at->second.second, delivery.*latency);
     }
-    for (const auto& [sent, last] : last_by_snapshot) figures.last.push_back(last);
+    for (const auto& [sent, span] : span_by_snapshot) {
+      figures.first.push_back(span.first);
+      figures.last.push_back(span.second);
+    }
     return figures;
   };
   const Figures arrived = figures_of(&Delivery::arrived_ns);
@@ -140,14 +163,16 @@ int main(int argc, char** argv) {
     return 100.0 * static_cast<double>(to.cpu_ticks - from.cpu_ticks) / ticks / wall_s;
   };
   std::printf("observers               %d, on %d threads in their own process\n", observers, observer_threads);
-  std::printf("room threads            %u (machine has %u cores)\n", RoomServer::io_threads(),
-              std::thread::hardware_concurrency());
+  std::printf("%-24s%u (machine has %u cores)\n", floor ? "floor threads" : "room threads",
+              RoomServer::io_threads(), std::thread::hardware_concurrency());
   std::printf("snapshots measured      %d after %d warm-up (%zu bytes each)\n", measured, kWarmUpSnapshots,
               snapshot_text(session_id, operator_device, 0, true).size());
   std::printf("deliveries measured     %zu of %zu expected\n", deliveries.size(),
               static_cast<std::size_t>(observers) * static_cast<std::size_t>(measured));
   std::printf("delivered p50/p99/max   %.2f / %.2f / %.2f ms (whole message in the observer's socket)\n",
               percentile_ms(arrived.all, 0.50), percentile_ms(arrived.all, 0.99), percentile_ms(arrived.all, 1.0));
+  std::printf("first observer p50/p99  %.2f / %.2f ms (per snapshot, until the first observer's socket has it)\n",
+              percentile_ms(arrived.first, 0.50), percentile_ms(arrived.first, 0.99));
   std::printf("last observer p50/p99   %.2f / %.2f ms (per snapshot, until every observer's socket has it)\n",
               percentile_ms(arrived.last, 0.50), percentile_ms(arrived.last, 0.99));
   std::printf("read p50/p99/max        %.2f / %.2f / %.2f ms (read whole by the observers' threads, which share\n"
