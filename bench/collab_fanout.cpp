@@ -15,11 +15,14 @@
 // snapshots warm the room up and are not measured. The load average is
 // printed before and after: the machine may be shared.
 //
-// With "floor" as the fourth argument the room is replaced by a server that
-// does only the kernel's part of a fan-out (floor_server.h): the same
-// observers then measure the floor this machine sets for any server.
+// After the numbers, "floor" replaces the room with a server that does only
+// the kernel's part of a fan-out (floor_server.h): the same observers then
+// measure the floor this machine sets for any server. "apart" has the
+// observers read each snapshot only once its fan-out has passed, so they
+// stay off the cores while the room sends, as phones on their own devices
+// do; the delivery figures still come from the kernel's stamps.
 //
-// Usage: collab_fanout [observers=1000] [seconds=20] [observer_threads=2] [floor]
+// Usage: collab_fanout [observers=1000] [seconds=20] [observer_threads=2] [room|floor] [apart]
 
 #include "floor_server.h"
 #include "room_bench.h"
@@ -37,14 +40,16 @@ namespace {
 
 constexpr int kWarmUpSnapshots = 4;
 constexpr auto kOperatorPace = std::chrono::milliseconds(1000);
+// Long enough for a fan-out to 5,000 to have passed before the observers read.
+constexpr auto kReadDelayApart = std::chrono::milliseconds(100);
 
 // The observers' process: connects, says "ready", records deliveries until
 // the parent closes the control pipe, then sends every delivery back.
 [[noreturn]] void run_observers(int to_parent, int from_parent, std::uint16_t port, const std::string& target,
-                                int observers, int threads) {
+                                int observers, int threads, std::chrono::milliseconds read_delay) {
   std::vector<std::unique_ptr<ObserverLane>> lanes;
   for (int t = 0; t < threads; ++t) {
-    auto lane = std::make_unique<ObserverLane>();
+    auto lane = std::make_unique<ObserverLane>(read_delay);
     lane->connect_all(port, target, observers / threads + (t < observers % threads ? 1 : 0));
     lanes.push_back(std::move(lane));
   }
@@ -57,7 +62,12 @@ int main(int argc, char** argv) {
   const int observers = std::max(1, argc > 1 ? std::atoi(argv[1]) : 1000);
   const int seconds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 20);
   const int observer_threads = std::clamp(argc > 3 ? std::atoi(argv[3]) : 2, 1, observers);
-  const bool floor = argc > 4 && std::string(argv[4]) == "floor";
+  bool floor = false;
+  std::chrono::milliseconds read_delay{0};
+  for (int i = 4; i < argc; ++i) {
+    if (std::string(argv[i]) == "floor") floor = true;
+    if (std::string(argv[i]) == "apart") read_delay = kReadDelayApart;
+  }
   raise_descriptor_limit(static_cast<rlim_t>(observers) * 2 + 256);
   const std::string load_before = load_average();
 
@@ -89,7 +99,7 @@ int main(int argc, char** argv) {
       [&](int up, int down) {
         close(from_room);
         close(to_room);
-        run_observers(up, down, port, observer_target, observers, observer_threads);
+        run_observers(up, down, port, observer_target, observers, observer_threads, read_delay);
       },
       from_observers, to_observers);
   if (read_line(from_observers) != "ready") {

@@ -199,7 +199,12 @@ inline std::int64_t realtime_minus_monotonic_ns() {
 // observer holds the full message, not how fast a client library parses.
 class ObserverLane {
  public:
-  ObserverLane() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
+  // With a `read_delay`, the lane waits that long after its sockets wake it
+  // before reading them, so it stays off the cores while the room sends (as
+  // phones on their own devices do); the kernel's stamps still say when each
+  // message arrived, only the read figures then carry the delay.
+  explicit ObserverLane(std::chrono::milliseconds read_delay = {})
+      : epoll_(epoll_create1(EPOLL_CLOEXEC)), read_delay_(read_delay) {}
   ~ObserverLane() {
     for (auto& client : clients_)
       if (client->fd >= 0) ::close(client->fd);
@@ -294,7 +299,11 @@ class ObserverLane {
   void read_loop() {
     std::vector<epoll_event> events(1024);
     while (!stopping_) {
-      const int ready = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 100);
+      int ready = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 100);
+      if (ready > 0 && read_delay_.count() > 0) {
+        std::this_thread::sleep_for(read_delay_);
+        ready = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 0);
+      }
       for (int i = 0; i < ready; ++i) {
         Client& client = *clients_[events[static_cast<std::size_t>(i)].data.u64];
         if (client.buffer.size() - client.used < 16 * 1024) client.buffer.resize(client.buffer.size() * 2);
@@ -384,6 +393,7 @@ class ObserverLane {
   }
 
   int epoll_;
+  std::chrono::milliseconds read_delay_;
   std::int64_t clock_offset_ns_ = 0;
   std::vector<std::unique_ptr<Client>> clients_;
   std::vector<Delivery> deliveries_;

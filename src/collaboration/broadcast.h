@@ -61,6 +61,8 @@ class BroadcastChannel {
   // Ends every subscription once it has read what it holds.
   void close();
   std::size_t subscriber_count();
+  // How many unread texts a subscription may hold.
+  std::size_t capacity() const { return capacity_; }
 
  private:
   std::mutex mutex_;

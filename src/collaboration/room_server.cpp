@@ -27,6 +27,7 @@
 #include "gated_stream.h"
 #include "handler_memory.h"
 #include "io_thread_placement.h"
+#include "lane_feed.h"
 #include "request_router.h"
 #include "routes.h"
 
@@ -181,59 +182,78 @@ class Registration {
 // Completion of a detached coroutine: failures end that task only.
 void ignore_outcome(std::exception_ptr) {}
 
-// Sends every text published on the room's channel to one peer, one write at
-// a time, until the subscription ends (cancelled, channel closed, or fell too
-// far behind) or a send fails. Runs only on its connection's I/O thread; the
-// shared text is written as it is, never copied per peer. Notices meant for
-// this peer alone go first.
-// What a wake batch wakes: one peer's forwarding.
-class Pump {
- public:
-  virtual ~Pump() = default;
-  virtual void pump() = 0;
-};
-
+// Sends every text of the room to one peer, one write at a time, until the
+// room closes its channel, the peer falls too far behind, the session stops
+// it or a send fails. Runs only on its connection's I/O thread, fed by its
+// lane; the shared text is written as it is, never copied per peer. Notices
+// meant for this peer alone go first.
 template <class NextLayer>
-class Forwarder : public Pump, public std::enable_shared_from_this<Forwarder<NextLayer>> {
+class Forwarder : public FeedReader, public std::enable_shared_from_this<Forwarder<NextLayer>> {
  public:
   static constexpr std::size_t kMaxDirect = 4;
   using std::enable_shared_from_this<Forwarder<NextLayer>>::shared_from_this;
+  using std::enable_shared_from_this<Forwarder<NextLayer>>::weak_from_this;
 
   Forwarder(std::shared_ptr<Connection<NextLayer>> connection, const asio::any_io_executor& executor,
-            std::shared_ptr<EncodedFrames> frames)
+            std::shared_ptr<EncodedFrames> frames, std::shared_ptr<LaneFeed> feed, std::shared_ptr<RoomState> room)
       : connection_(std::move(connection)),
         frames_(std::move(frames)),
+        feed_(std::move(feed)),
+        room_(std::move(room)),
+        capacity_(feed_->reader_capacity()),
         done_(executor, asio::steady_timer::time_point::max()) {}
 
-  void attach(std::shared_ptr<Subscription> subscription) { subscription_ = std::move(subscription); }
+  // Starts passing on the room's texts, from the next one published.
+  void start() {
+    ++room_->listening_sessions;
+    listening_ = true;
+    feed_->add(weak_from_this());
+  }
+
+  void deliver(const SharedText& text) override {
+    if (finished_) return;
+    if (pending_.size() >= capacity_) {
+      // Too far behind: this peer loses its forwarding.
+      lagged_ = true;
+      pending_.clear();
+    } else {
+      pending_.push_back(text);
+    }
+    pump();
+  }
+
+  void room_closed() override {
+    room_closed_ = true;
+    pump();
+  }
+
+  void missed_texts() override {
+    lagged_ = true;
+    pending_.clear();
+    pump();
+  }
 
   // Starts the next write when none is under way; a peer too slow to keep up
   // is dropped at once, even while a write to it is stuck.
-  void pump() override {
+  void pump() {
     for (;;) {
       if (finished_) return;
-      if (subscription_->lagged() || connection_->closing) {
+      if (lagged_ || connection_->closing) {
         finish();
         return;
       }
       if (writing_) return;
       SharedText text;
       if (!direct_.empty()) {
-        text = std::move(direct_.front());
-        direct_.pop_front();
+        text = take_first(direct_);
+      } else if (!pending_.empty()) {
+        text = take_first(pending_);
       } else {
-        switch (subscription_->try_next(text)) {
-          case Subscription::Next::Ended:
-            // The room closed its channel (it ended or expired): its
-            // sessions end with it once they have passed on what it held.
-            if (!cancelled_) connection_->close_now();
-            finish();
-            return;
-          case Subscription::Next::Empty:
-            return;  // woken again by the channel
-          case Subscription::Next::Text:
-            break;
-        }
+        // The room closed its channel (it ended or expired): its sessions
+        // end with it once they have passed on what it held.
+        if (room_closed_ && !cancelled_) connection_->close_now();
+        if (room_closed_ || cancelled_) finish();
+        return;
       }
       if constexpr (std::is_same_v<NextLayer, PlainLayer>) {
         // The frame encoded once for this thread's peers, written at once
@@ -280,20 +300,21 @@ class Forwarder : public Pump, public std::enable_shared_from_this<Forwarder<Nex
   }
 
   // The device was revoked: pass on `notice`, then close the session. When
-  // the notice has already gone out (or never will), close at once.
+  // the notice has already gone out (or never will), close at once. The
+  // lane has passed on every text published before this is called.
   void close_after(SharedText notice) {
     if (finished_) return;
-    if (in_flight_ == notice || subscription_->holds(notice)) {
+    if (in_flight_ == notice || std::find(pending_.begin(), pending_.end(), notice) != pending_.end()) {
       close_after_ = std::move(notice);
       return;
     }
     end_for_revocation();
   }
 
-  // Ends forwarding: the reader stops it by cancelling the subscription.
+  // Ends forwarding once the notices for this peer alone are out.
   void cancel() {
     cancelled_ = true;
-    subscription_->cancel();
+    pending_.clear();
     pump();
   }
 
@@ -305,6 +326,14 @@ class Forwarder : public Pump, public std::enable_shared_from_this<Forwarder<Nex
   }
 
  private:
+  // The queues hold a few texts at most, so a vector (which allocates
+  // nothing while empty) serves better than a deque.
+  static SharedText take_first(std::vector<SharedText>& queue) {
+    SharedText first = std::move(queue.front());
+    queue.erase(queue.begin());
+    return first;
+  }
+
   void begin_write(SharedText text) {
     writing_ = true;
     in_flight_ = std::move(text);
@@ -335,73 +364,36 @@ class Forwarder : public Pump, public std::enable_shared_from_this<Forwarder<Nex
   void finish() {
     if (finished_) return;
     finished_ = true;
+    pending_.clear();
+    if (listening_) --room_->listening_sessions;
     // A peer that lost its forwarding by lagging is disconnected too, so its
     // page shows it is offline instead of freezing while it looks connected.
-    if (subscription_->lagged()) connection_->drop();
+    if (lagged_) connection_->drop();
     done_.cancel();
   }
 
   std::shared_ptr<Connection<NextLayer>> connection_;
-  std::shared_ptr<Subscription> subscription_;
   std::shared_ptr<EncodedFrames> frames_;
+  std::shared_ptr<LaneFeed> feed_;
+  std::shared_ptr<RoomState> room_;
+  const std::size_t capacity_;
   asio::steady_timer done_;
   SharedText in_flight_;
   SharedText close_after_;
-  std::deque<SharedText> direct_;
+  std::vector<SharedText> pending_;
+  std::vector<SharedText> direct_;
   HandlerMemory write_memory_;
   bool writing_ = false;
   bool finished_ = false;
   bool cancelled_ = false;
-};
-
-// Wakes the forwarders of one I/O thread in batches: a publish to a thousand
-// peers posts one handler per thread, not one per peer.
-class WakeBatch : public std::enable_shared_from_this<WakeBatch> {
- public:
-  explicit WakeBatch(asio::io_context& io) : io_(io) {}
-
-  // Called from any thread (the channel's wake callback).
-  void schedule(std::weak_ptr<Pump> forwarder) {
-    bool first = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (closed_) return;
-      first = ready_.empty();
-      ready_.push_back(std::move(forwarder));
-    }
-    if (first) asio::post(io_, [self = shared_from_this()] { self->drain(); });
-  }
-
-  // Once the thread has stopped nothing more is posted: a subscription may
-  // outlive the I/O context for a moment while the server winds down.
-  void close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-    ready_.clear();
-  }
-
- private:
-  // Runs on this batch's I/O thread.
-  void drain() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      draining_.swap(ready_);
-    }
-    for (auto& weak : draining_)
-      if (auto forwarder = weak.lock()) forwarder->pump();
-    draining_.clear();
-  }
-
-  asio::io_context& io_;
-  std::mutex mutex_;
-  std::vector<std::weak_ptr<Pump>> ready_;
-  std::vector<std::weak_ptr<Pump>> draining_;  // touched only by drain()
-  bool closed_ = false;
+  bool lagged_ = false;
+  bool room_closed_ = false;
+  bool listening_ = false;
 };
 
 template <class NextLayer>
 awaitable<void> run_socket_session(std::shared_ptr<Connection<NextLayer>> connection, std::shared_ptr<RoomState> room,
-                                   std::shared_ptr<WakeBatch> wakes, std::shared_ptr<EncodedFrames> frames,
+                                   std::shared_ptr<LaneFeeds> feeds, std::shared_ptr<EncodedFrames> frames,
                                    SocketAdmission admission, std::uint64_t session_id) {
   auto& ws = connection->ws;
   ws.text(true);
@@ -417,11 +409,10 @@ awaitable<void> run_socket_session(std::shared_ptr<Connection<NextLayer>> connec
   }
 
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  auto forwarder = std::make_shared<Forwarder<NextLayer>>(connection, executor, std::move(frames));
+  auto feed = feeds->feed_for(std::shared_ptr<BroadcastChannel>(room, &room->events));
+  auto forwarder = std::make_shared<Forwarder<NextLayer>>(connection, executor, std::move(frames), std::move(feed), room);
   std::weak_ptr<Forwarder<NextLayer>> weak_forwarder = forwarder;
-  std::weak_ptr<Pump> weak_pump = forwarder;
-  forwarder->attach(room->events.subscribe([wakes, weak_pump] { wakes->schedule(weak_pump); }));
-  forwarder->pump();
+  forwarder->start();
 
   FrameSession session(*room, std::move(admission.token), std::move(admission.role), session_id, connection->address);
   session.close_for_revocation = [executor, weak_forwarder](SharedText notice) {
@@ -501,7 +492,7 @@ void start_deferred(asio::thread_pool& pool, const std::shared_ptr<DeferredAnswe
 
 template <class NextLayer>
 awaitable<void> serve_connection(std::shared_ptr<Connection<NextLayer>> connection, std::shared_ptr<RequestRouter> router,
-                                 std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<WakeBatch> wakes,
+                                 std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<LaneFeeds> feeds,
                                  std::shared_ptr<EncodedFrames> frames,
                                  std::uint64_t session_id, asio::thread_pool* pool) {
   const asio::any_io_executor executor = connection->ws.get_executor();
@@ -567,7 +558,7 @@ awaitable<void> serve_connection(std::shared_ptr<Connection<NextLayer>> connecti
     co_await ws.async_accept(request, asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     connection->upgraded = true;
-    co_await run_socket_session(connection, std::move(routed.room), std::move(wakes), std::move(frames),
+    co_await run_socket_session(connection, std::move(routed.room), std::move(feeds), std::move(frames),
                                 std::get<SocketAdmission>(std::move(outcome)), session_id);
     co_return;
   }
@@ -612,10 +603,12 @@ struct Lane {
       : io(1),
         work(asio::make_work_guard(io)),
         wakes(std::make_shared<WakeBatch>(io)),
+        feeds(std::make_shared<LaneFeeds>(wakes)),
         frames(std::make_shared<EncodedFrames>()) {}
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work;
   std::shared_ptr<WakeBatch> wakes;
+  std::shared_ptr<LaneFeeds> feeds;       // used only on this lane's thread
   std::shared_ptr<EncodedFrames> frames;  // used only on this lane's thread
   std::thread thread;
 };
@@ -670,7 +663,7 @@ struct RoomServer::Impl {
                                                                  std::move(socket), *options.tls);
         const auto executor = connection->ws.get_executor();
         asio::co_spawn(executor,
-                       serve_connection(std::move(connection), router, registry, lane.wakes, lane.frames, next_session++,
+                       serve_connection(std::move(connection), router, registry, lane.feeds, lane.frames, next_session++,
                                         pool.get()),
                        ignore_outcome);
       } else {
@@ -678,7 +671,7 @@ struct RoomServer::Impl {
             std::make_shared<Connection<PlainLayer>>(caps, std::move(address), limits.write_deadline, std::move(socket));
         const auto executor = connection->ws.get_executor();
         asio::co_spawn(executor,
-                       serve_connection(std::move(connection), router, registry, lane.wakes, lane.frames, next_session++,
+                       serve_connection(std::move(connection), router, registry, lane.feeds, lane.frames, next_session++,
                                         pool.get()),
                        ignore_outcome);
       }

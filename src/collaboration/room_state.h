@@ -3,6 +3,7 @@
 // sessions. Held by shared pointer: every handle refers to the same channel,
 // sets, maps and queue, each behind its own lock.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -121,6 +122,8 @@ struct RoomState {
   // The id the room itself signs its own notices with.
   const std::string server_device_id;
   BroadcastChannel events;
+  // Sessions receiving the room's texts now.
+  std::atomic<std::size_t> listening_sessions{0};
   ReplayGuard seen_message_ids;
   RateLimiter rate_windows;
   DeviceRegistry devices;

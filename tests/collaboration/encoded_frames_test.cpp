@@ -107,9 +107,9 @@ TEST_F(RoomTest, AFullSocketGetsWholeFramesInOrderWithPongsBetweenThem) {
   socket.set_option(asio::socket_base::receive_buffer_size(4096));
   socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   websocket::stream<tcp::socket> peer(std::move(socket));
-  const std::size_t listening = state->events.subscriber_count();
+  const std::size_t listening = state->listening_sessions.load();
   peer.handshake("127.0.0.1", socket_target("observer", state->pin));
-  ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() > listening; }));
+  ASSERT_TRUE(eventually([&] { return state->listening_sessions.load() > listening; }));
   int pongs = 0;
   peer.control_callback([&](websocket::frame_type kind, beast::string_view) {
     if (kind == websocket::frame_type::pong) ++pongs;

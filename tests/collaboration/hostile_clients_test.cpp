@@ -255,7 +255,7 @@ TEST_F(FewDevicesRoomTest, TheDeviceListIsBoundedAndKeepsTheDevicesInUse) {
     ids.push_back(fresh_uuid());
     send_and_await(*churn, message(ids.back(), bare("heartbeat")));
     churn->close();
-    ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() == 1; }));
+    ASSERT_TRUE(eventually([&] { return state->listening_sessions.load() == 1; }));
   }
   const HostAnswer listed = host.list_devices();
   ASSERT_EQ(listed.value.size(), 3u);
@@ -301,7 +301,7 @@ TEST_F(QuickDeadlineRoomTest, APeerThatStopsReadingIsDroppedByTheWriteDeadline) 
   ASSERT_FALSE(ec);
   stalled.handshake("127.0.0.1", socket_target("observer", state->pin), ec);
   ASSERT_FALSE(ec);
-  ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() == 2; }));
+  ASSERT_TRUE(eventually([&] { return state->listening_sessions.load() == 2; }));
 
   json payload = bare("snapshot");
   payload["snapshot"] = {{"roomName", std::string(30000, 'x')}};

@@ -239,7 +239,7 @@ TEST_F(RoomTest, OversizedFramesAreRefusedWithANoticeToTheSenderOnly) {
   // answered the 31st has been dealt with.
   media->close();
   second_console->close();
-  ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() == 1; }));
+  ASSERT_TRUE(eventually([&] { return state->listening_sessions.load() == 1; }));
 
   clock->advance(std::chrono::milliseconds(10001));
   auto media_again = join("media");
@@ -331,7 +331,7 @@ TEST_F(RoomTest, DevicesAreRecordedFromAcceptedMessagesOnly) {
 
   // The same device, moved to another link, takes that link's role.
   pastor->close();
-  ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() == 0; }));
+  ASSERT_TRUE(eventually([&] { return state->listening_sessions.load() == 0; }));
   auto protocol = join("protocol");
   ASSERT_TRUE(protocol);
   send_and_echo(*protocol, message(pastor_device, bare("heartbeat")));
@@ -359,7 +359,7 @@ TEST_F(RoomTest, ARevokedDeviceIsAnnouncedForgottenAndCutOff) {
   EXPECT_EQ(host.list_devices().value.size(), 0u);
   // The room lets go of the revoked session on its own thread; until it has,
   // the next join below could not tell its own arrival from that departure.
-  ASSERT_TRUE(eventually([&] { return state->events.subscriber_count() == 2; }));
+  ASSERT_TRUE(eventually([&] { return state->listening_sessions.load() == 2; }));
   const std::string marker = message(fresh_uuid(), bare("heartbeat"));
   ASSERT_TRUE(protocol->send(marker));
   EXPECT_EQ(observer->receive(), marker);
@@ -392,11 +392,11 @@ TEST_F(RoomTest, APeerThatFallsTooFarBehindIsCutOff) {
   json payload = bare("snapshot");
   payload["snapshot"] = {{"roomName", std::string(30000, 'x')}};
   int sent = 0;
-  for (; sent < 2000 && state->events.subscriber_count() == 2; ++sent) {
+  for (; sent < 2000 && state->listening_sessions.load() == 2; ++sent) {
     if (sent % 15 == 14) clock->advance(std::chrono::milliseconds(10001));
     send_and_echo(*media, message(media_device, payload));
   }
-  EXPECT_EQ(state->events.subscriber_count(), 1u) << sent;
+  EXPECT_EQ(state->listening_sessions.load(), 1u) << sent;
   // It receives what was already on its way, then the connection ends.
   int received = 0;
   while (stalled->receive()) ++received;
@@ -424,10 +424,15 @@ TEST_F(RoomTest, ChurnLeavesNoConnectionOrSubscriptionBehind) {
       peer->drop();
     }
   }
-  EXPECT_TRUE(eventually([&] { return state->events.subscriber_count() == 0 && host.open_connections() == 0; }));
+  // Nor any lane's subscription to the room.
+  EXPECT_TRUE(eventually([&] {
+    return state->listening_sessions.load() == 0 && state->events.subscriber_count() == 0 &&
+           host.open_connections() == 0;
+  }));
   auto last = join("pastor");
   ASSERT_TRUE(last);
   send_and_echo(*last, message(pastor_device, bare("heartbeat")));
+  EXPECT_EQ(state->listening_sessions.load(), 1u);
   EXPECT_EQ(state->events.subscriber_count(), 1u);
 }
 

@@ -47,11 +47,11 @@ class RoomFixture : public ::testing::Test {
   // Opens a session and waits until the room relays to it: the upgrade
   // completes before the session subscribes to the room's messages.
   std::unique_ptr<Peer> join(const std::string& role, const std::string& from = "127.0.0.1") {
-    const std::size_t listening = state->events.subscriber_count();
+    const std::size_t listening = state->listening_sessions.load();
     unsigned status = 0;
     auto peer = Peer::open(port, socket_target(role, state->pin), &status, from);
     EXPECT_EQ(status, 101u) << role;
-    EXPECT_TRUE(eventually([&] { return state->events.subscriber_count() > listening; })) << role;
+    EXPECT_TRUE(eventually([&] { return state->listening_sessions.load() > listening; })) << role;
     return peer;
   }
 

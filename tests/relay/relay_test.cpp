@@ -52,11 +52,11 @@ class RelayRoomTest : public RelayTest {
   }
 
   std::unique_ptr<Peer> join(const std::string& target) {
-    const std::size_t listening = room->events.subscriber_count();
+    const std::size_t listening = room->listening_sessions.load();
     unsigned status = 0;
     auto peer = Peer::open(relay->port(), target, &status);
     EXPECT_EQ(status, 101u) << target;
-    EXPECT_TRUE(eventually([&] { return room->events.subscriber_count() > listening; })) << target;
+    EXPECT_TRUE(eventually([&] { return room->listening_sessions.load() > listening; })) << target;
     return peer;
   }
 
