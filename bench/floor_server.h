@@ -38,7 +38,7 @@ class FloorLane {
   }
 
   void run(unsigned lane, std::optional<int> core) {
-    thread_ = std::thread([this, lane, core] {
+    std::thread([this, lane, core] {
       collaboration::place_io_thread(lane, core);
       for (std::uint64_t count = 0; read_all(wake_, &count, sizeof count);) {
         std::shared_ptr<const std::string> frame;
@@ -51,8 +51,7 @@ class FloorLane {
         if (!frame) continue;
         for (const int fd : sockets) ::send(fd, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       }
-    });
-    thread_.detach();
+    }).detach();
   }
 
  private:
@@ -60,7 +59,6 @@ class FloorLane {
   std::mutex mutex_;
   std::vector<int> sockets_;
   std::shared_ptr<const std::string> frame_;
-  std::thread thread_;
 };
 
 // Writes a text to the floor server's pipe: its length, then its bytes.

@@ -61,11 +61,6 @@ bool Subscription::lagged() const {
   return lagged_;
 }
 
-bool Subscription::holds(const SharedText& text) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return std::find(queue_.begin(), queue_.end(), text) != queue_.end();
-}
-
 BroadcastChannel::BroadcastChannel(std::size_t capacity) : capacity_(capacity) {}
 
 std::shared_ptr<Subscription> BroadcastChannel::subscribe(std::function<void()> wake) {

@@ -27,8 +27,6 @@ class Subscription {
   // Ends the subscription and wakes its reader.
   void cancel();
   bool lagged() const;
-  // Whether `text` is still waiting to be read.
-  bool holds(const SharedText& text) const;
 
  private:
   friend class BroadcastChannel;

@@ -55,7 +55,7 @@ void LaneFeed::add(std::weak_ptr<FeedReader> reader) {
     readers_.push_back(std::move(reader));
     return;
   }
-  if (auto alive = reader.lock()) ending_ == Ending::Missed ? alive->missed_texts() : alive->room_closed();
+  if (auto alive = reader.lock()) end_reader(*alive);
 }
 
 void LaneFeed::pump() {
@@ -89,7 +89,15 @@ void LaneFeed::end_readers() {
   auto readers = std::move(readers_);
   readers_.clear();
   for (auto& weak : readers)
-    if (auto reader = weak.lock()) ending_ == Ending::Missed ? reader->missed_texts() : reader->room_closed();
+    if (auto reader = weak.lock()) end_reader(*reader);
+}
+
+void LaneFeed::end_reader(FeedReader& reader) const {
+  if (ending_ == Ending::Missed) {
+    reader.missed_texts();
+  } else {
+    reader.room_closed();
+  }
 }
 
 std::shared_ptr<LaneFeed> LaneFeeds::feed_for(std::shared_ptr<BroadcastChannel> channel) {

@@ -79,7 +79,6 @@ class LaneFeed : public Pump, public std::enable_shared_from_this<LaneFeed> {
   void add(std::weak_ptr<FeedReader> reader);
   // How many texts a reader may hold unwritten before it is cut off.
   std::size_t reader_capacity() const { return channel_->capacity(); }
-  const BroadcastChannel* channel() const { return channel_.get(); }
 
   // Passes on what the channel holds. On the lane's thread.
   void pump() override;
@@ -87,6 +86,8 @@ class LaneFeed : public Pump, public std::enable_shared_from_this<LaneFeed> {
  private:
   enum class Ending { None, Closed, Missed };
   void end_readers();
+  // Tells `reader` how the feed ended.
+  void end_reader(FeedReader& reader) const;
 
   std::shared_ptr<BroadcastChannel> channel_;  // keeps its owner alive
   std::shared_ptr<WakeBatch> wakes_;
