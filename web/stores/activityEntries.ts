@@ -28,7 +28,8 @@ export const timerActivity = {
 
 /** Live programme runs. */
 export const programmeActivity = {
-  launched: (programme: string) => draft('programme', 'Programme launched', `${programme} opened in the operator console and is ready to start.`),
+  launched: (programme: string, clock: string, firstItem: string) =>
+    draft('programme', 'Programme launched', `${programme} opened in the operator console and is ready to start. Main timer set to ${clock} for ${firstItem.trim() || 'the first item'}.`),
   startedByHand: (programme: string, item: string) => draft('programme', 'Programme started', `${programme} started. Current item: ${item}.`),
   startedAutomatically: (programme: string, itemCount: number, item: string) =>
     draft('programme', 'Programme started', `${programme} started with ${itemCount} items. Current item: ${item}.`),
