@@ -50,6 +50,11 @@ export default function ProgrammesPage() {
                   </div>
                   {badge && <span className="rounded-full bg-accent-soft px-2.5 py-0.5 text-xs font-medium text-accent-text">{badge}</span>}
                   <span className="rounded-full bg-surface-2 px-2.5 py-0.5 text-xs font-semibold tracking-wide text-fg-muted">{STATUS_LABELS[p.status]}</span>
+                  {p.status === 'ready' && (
+                    <Link to="/programmes/$programmeId/start" params={{ programmeId: p.id }} className={buttonClasses('ghost', 'sm')} aria-label={`Pre-live check for ${p.name}`}>
+                      Pre-live check
+                    </Link>
+                  )}
                   <Link to="/programmes/$programmeId" params={{ programmeId: p.id }} className={buttonClasses('secondary', 'sm')} aria-label={`Open ${p.name}`}>
                     Open
                   </Link>

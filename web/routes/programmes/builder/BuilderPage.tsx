@@ -5,7 +5,7 @@ import { Link, useBlocker, useNavigate, useParams } from '@tanstack/react-router
 import { useEffect, useMemo, useState } from 'react';
 import { formatDurationClock, formatDurationSummary } from '../../../formats/duration';
 import { formatClockTime, parseClockTime, parseDate } from '../../../formats/programmeTime';
-import { plannedFinish, plannedStarts, START_IN_PAST, startTimeInPast } from '../../../formats/scheduleTime';
+import { plannedFinish, plannedStarts, START_IN_PAST, startTimeRefused } from '../../../formats/scheduleTime';
 import { useSettings } from '../../../stores/settings';
 import { totalDuration } from '../../../stores/programmes/itemList';
 import { canEditSchedules, isProgrammeEditable, isProgrammeVisible } from '../../../stores/programmes/programmeAccess';
@@ -82,7 +82,8 @@ function Builder({ programme }: { programme: Programme }) {
 
   const dirty = !sameForm(form, formOf(programme));
   const completed = programme.status === 'completed';
-  const warning = startTimeInPast(form, completed, now);
+  const checkFails = (at?: number) => startTimeRefused(form, programme, { completed, live: launchState.isLive }, at);
+  const warning = checkFails(now);
   const blocker = useBlocker({ shouldBlockFn: () => dirty, enableBeforeUnload: () => dirty, withResolver: true });
 
   const set = (patch: Partial<HeaderForm>) => {
@@ -98,7 +99,7 @@ function Builder({ programme }: { programme: Programme }) {
       setError(problem);
       return null;
     }
-    if (startTimeInPast(form, completed)) {
+    if (checkFails()) {
       setError(START_IN_PAST);
       return null;
     }
@@ -242,7 +243,10 @@ function Builder({ programme }: { programme: Programme }) {
         <Button onClick={() => store.setStatus(programme.id, 'completed')} disabled={completed}>
           Mark Completed
         </Button>
-        <span className="ml-auto" title={launchState.blockedReason ?? undefined}>
+        <Link to="/programmes/$programmeId/start" params={{ programmeId: programme.id }} className={buttonClasses('secondary', 'md', 'ml-auto')}>
+          Pre-live check
+        </Link>
+        <span title={launchState.blockedReason ?? undefined}>
           <Button variant="primary" icon="timer" onClick={onLaunch} disabled={launchState.blockedReason !== null} data-testid="launch-programme">
             Launch Programme
           </Button>
@@ -331,16 +335,20 @@ function ReadOnlyProgramme({ programme, canLaunch }: { programme: Programme; can
         ))}
       </ol>
       {canLaunch && (
-        <Button
-          className="mt-5"
-          variant="primary"
-          disabled={programme.items.length === 0 || launchState.blockedReason !== null || launchState.isLive}
-          onClick={() => {
-            if (launchProgramme(programme)) void navigate({ to: '/programmes/$programmeId/live', params: { programmeId: programme.id } });
-          }}
-        >
-          Launch Programme
-        </Button>
+        <div className="mt-5 flex flex-wrap gap-2">
+          <Link to="/programmes/$programmeId/start" params={{ programmeId: programme.id }} className={buttonClasses('secondary', 'md')}>
+            Pre-live check
+          </Link>
+          <Button
+            variant="primary"
+            disabled={programme.items.length === 0 || launchState.blockedReason !== null || launchState.isLive}
+            onClick={() => {
+              if (launchProgramme(programme)) void navigate({ to: '/programmes/$programmeId/live', params: { programmeId: programme.id } });
+            }}
+          >
+            Launch Programme
+          </Button>
+        </div>
       )}
     </Page>
   );
