@@ -41,7 +41,7 @@ export const programmeActivity = {
   automaticStartBlocked: (programme: string) =>
     draft('programme', 'Automatic start blocked', `${programme} was not started because another timer was live.`),
   recoveryApproved: (itemCount: number, minutes: number) =>
-    draft('programme', 'Zazuz Idev plan approved', `${itemCount} upcoming item${itemCount === 1 ? ' was' : 's were'} adjusted to recover ${minutes} minutes.`),
+    draft('programme', 'Zazuz Idev plan approved', `${itemCount} upcoming item${itemCount === 1 ? ' was' : 's were'} adjusted to recover ${minutes} minute${minutes === 1 ? '' : 's'}.`),
 };
 
 /** Collaboration requests and decisions. Message contents are never logged. */
