@@ -2,7 +2,7 @@
 // Launch), the running order (stored at once), and the footer actions.
 
 import { Link, useBlocker, useNavigate, useParams } from '@tanstack/react-router';
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { formatDurationClock, formatDurationSummary } from '../../../formats/duration';
 import { formatClockTime, parseClockTime, parseDate } from '../../../formats/programmeTime';
 import { plannedFinish, plannedStarts, START_IN_PAST, startTimeRefused } from '../../../formats/scheduleTime';
@@ -84,7 +84,15 @@ function Builder({ programme }: { programme: Programme }) {
   const completed = programme.status === 'completed';
   const checkFails = (at?: number) => startTimeRefused(form, programme, { completed, live: launchState.isLive }, at);
   const warning = checkFails(now);
-  const blocker = useBlocker({ shouldBlockFn: () => dirty, enableBeforeUnload: () => dirty, withResolver: true });
+  // The form as it stands at this moment: Save and Launch store it and
+  // navigate in one handler, before the next render sees the stored form.
+  const current = useRef(form);
+  current.current = form;
+  const unsaved = () => {
+    const stored = store.getProgramme(programme.id);
+    return stored !== null && !sameForm(current.current, formOf(stored));
+  };
+  const blocker = useBlocker({ shouldBlockFn: unsaved, enableBeforeUnload: unsaved, withResolver: true });
 
   const set = (patch: Partial<HeaderForm>) => {
     setForm((f) => ({ ...f, ...patch }));
@@ -107,6 +115,7 @@ function Builder({ programme }: { programme: Programme }) {
     const next = store.update(programme.id, { name, date: form.date, startTime: form.startTime, autoStart: form.autoStart, autoStop: form.autoStop });
     if (!next) return null;
     setForm(formOf(next));
+    current.current = formOf(next);
     setError('');
     passToSchedule(next);
     return next;
