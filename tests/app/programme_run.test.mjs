@@ -106,7 +106,8 @@ describe('a programme run in the real app', { timeout: 300_000 }, () => {
       assert.match(await textOf(main, 'variance'), /^\d+ MIN BEHIND$/);
       assert.equal(await main.evaluate(`document.querySelector('[data-testid="item-variance"]').dataset.tone`), 'ahead');
       assert.match(await main.evaluate(bodyText), /Current item\s+\d+ MIN AHEAD/);
-      await screenshot(xvfb.display, path.join(work, 'run-late-warning.png'));
+      await main.evaluate(`document.querySelector('[data-testid="variance"]').scrollIntoView({ block: 'center' }), true`);
+      await screenshot(xvfb.display, path.join(work, 'run-late-status.png'));
 
       // Recovering one minute from Talk is logged in the singular.
       assert.equal(await click(main, 'Help me finish on time'), true);
@@ -148,14 +149,14 @@ describe('a programme run in the real app', { timeout: 300_000 }, () => {
       await fill(main, 'input[aria-label="Search help"]', 'Zazuz');
       await until(main, `${bodyText}.includes('Recover an event that is running late') && !${bodyText}.includes('Start a quick timer')`, 'the recovery guide found by name');
 
-      // ProPresenter: the stored 0 was read as the default; 0 and 70000 are refused beside the field.
+      // ProPresenter: the stored 0 was read as the default; 0 and 70000 are refused beside the field and not stored.
       await go(main, '/settings');
       const portField = `(() => [...document.querySelectorAll('label')].find((l) => l.textContent.trim() === 'API port'))()`;
       const portInput = `document.getElementById(${portField}.htmlFor)`;
       await until(main, `${portInput}?.value === '50001'`, 'the API port read as 50001');
       const storedPort = () => main.evaluate(`${stored('tavrelin.settings.v1')}.settings.proPresenterPort`);
       const portId = await main.evaluate(`${portField}.htmlFor`);
-      for (const [entry, refused, kept] of [['0', true, 50001], ['70000', true, 50001], ['1025', false, 1025]]) {
+      for (const [entry, refused, kept] of [['1025', false, 1025], ['0', true, 1025], ['70000', true, 1025], ['65535', false, 65535]]) {
         await fill(main, `[id="${portId}"]`, entry);
         await until(main, `${bodyText}.includes('Enter a port from 1 to 65535.') === ${refused}`, `the port entry ${entry}`);
         assert.equal(await storedPort(), kept, `after ${entry}`);
