@@ -117,7 +117,7 @@ function QuizDisplayCard() {
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0">
           <p className="text-lg font-semibold text-fg">Quiz display</p>
-          <p className="mt-1 text-[13px] font-medium uppercase tracking-wide text-fg-subtle">Quiz Screen</p>
+          <p className="mt-1 text-[13px] font-medium uppercase tracking-wide text-fg-subtle">Display window</p>
           <p className="text-sm text-fg-muted">Shows the quiz stage: questions, the question timer and the leaderboard. Opened from the Quiz screen.</p>
         </div>
         <StatusPill status="live" label="Open" />
