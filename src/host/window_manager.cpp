@@ -237,14 +237,27 @@ AppWindow* WindowManager::open(const WindowSpec& spec, bool* alreadyOpen) {
   }
   if (spec.restoreSavedState) restore(window, spec);
 
-  if (spec.fullScreen) window->showFullScreenOn(nullptr, spec.focus);
+  const bool focus = spec.focus || coversOperator(window, screen, spec);
+  if (focus) window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  if (spec.fullScreen) window->showFullScreenOn(nullptr, focus);
   else if (window->property("tavrelinRestoreMaximised").toBool()) window->showMaximized();
   else window->show();
-  if (spec.focus) {
+  if (focus) {
     window->raise();
     window->activateWindow();
   }
   return window;
+}
+
+bool WindowManager::coversOperator(AppWindow* window, QScreen* screen, const WindowSpec& spec) const {
+  // A full-screen display on the operator's own monitor (with one monitor,
+  // always) hides the main window: it takes the keyboard, so Escape
+  // (watchOutput) leaves full screen at once instead of after a click.
+  if (!window->isOutput() || !spec.fullScreen) return false;
+  AppWindow* main = mainWindow();
+  if (!main || !main->isVisible()) return false;
+  const QScreen* target = screen ? screen : QGuiApplication::screenAt(window->geometry().center());
+  return target != nullptr && target == main->screen();
 }
 
 void WindowManager::restore(AppWindow* window, const WindowSpec& spec) {

@@ -103,6 +103,8 @@ class WindowManager : public QObject {
   void remember(AppWindow* window);
   void restore(AppWindow* window, const WindowSpec& spec);
   void watchOutput(AppWindow* window);
+  // Whether a new display window covers the monitor the operator's window is on.
+  bool coversOperator(AppWindow* window, QScreen* screen, const WindowSpec& spec) const;
   QScreen* operatorScreen(const QScreen* except = nullptr) const;
   void screenRemoved(QScreen* screen);
   void screenAdded(QScreen* screen);

@@ -32,7 +32,7 @@ assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrel
 const MONITORS = [{ width: 1920, height: 1080 }, { width: 1280, height: 720 }, { width: 1024, height: 768 }];
 const THIRD_X = 1920 + 1280;
 const STAGE_LABEL = 'tavrelin-output-stage-display';
-const STAGE_TITLE = 'Tavrelin — Stage Display';
+const STAGE_TITLE = 'Stage Display — Tavrelin';
 
 const xvfb = useDesktop(work, { monitors: MONITORS });
 

@@ -63,7 +63,8 @@ describe('output windows on the monitors of the display', { timeout: 240_000 }, 
         90_000,
         500,
       );
-      assert.equal(stage.title, 'Tavrelin — Stage Display');
+      assert.equal(stage.title, 'Stage Display — Tavrelin');
+      assert.equal(stage.focused, false, 'a display on another monitor leaves the keyboard to the operator');
       const display = await app.page((url) => url.includes('/display'));
       await display.waitForUi();
       const geometry = await waitFor(
@@ -76,7 +77,7 @@ describe('output windows on the monitors of the display', { timeout: 240_000 }, 
       );
       assert.deepEqual(geometry, { x: target.x, y: target.y, width: target.width, height: target.height });
       assert.equal(await display.evaluate(`document.querySelector('[data-stage-scene]')?.getAttribute('data-stage-scene')`), 'timer');
-      const frameless = await xWindowIsFrameless(xvfb.display, 'Tavrelin — Stage Display');
+      const frameless = await xWindowIsFrameless(xvfb.display, 'Stage Display — Tavrelin');
       assert.equal(frameless, true, 'the stage display window asks for no decorations');
       await screenshot(xvfb.display, path.join(work, 'two-monitors-stage-display.png'));
 

@@ -105,6 +105,16 @@ describe('programmes in the real app', { timeout: 240000 }, () => {
     assert.equal(await main.evaluate(`document.querySelector('[data-testid="summary-total"]').textContent`), '50m');
     const stored = JSON.parse(await main.evaluate(`localStorage.getItem('tavrelin.programmes.v1')`));
     assert.deepEqual(stored[0].items.map((i) => [i.title, i.durationSeconds, i.order]), [['Welcome', 300, 0], ['Keynote', 2700, 1]]);
+
+    // It starts on a full quarter-hour 10 to 25 minutes after it was made, so it can be saved a while later.
+    const [hours, minutes] = stored[0].startTime.split(':').map(Number);
+    const [year, month, day] = stored[0].date.split('-').map(Number);
+    const lead = (new Date(year, month - 1, day, hours, minutes).getTime() - stored[0].createdAt) / 60_000;
+    assert.ok(minutes % 15 === 0 && lead >= 10 && lead < 25, `start ${stored[0].date} ${stored[0].startTime}, ${lead} minutes ahead`);
+    assert.equal(await main.evaluate(clickButton('^Save Programme$')), true);
+    await waitFor(() => main.evaluate(`document.querySelector('[data-testid="save-state"]').innerText === 'Saved'`), 'Saved');
+    // The pre-live check is offered beside Launch Programme.
+    assert.equal(await main.evaluate(`[...document.querySelectorAll('a')].some((a) => a.textContent.trim() === 'Pre-live check')`), true);
   });
 
   const cases = [

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { APP_ORIGIN, bodyText, click, expectVideoPlays, go, listWindows, repoRoot, screenshot, startApp, useDesktop, waitFor } from './lib/real_app.mjs';
+import { APP_ORIGIN, bodyText, click, expectVideoPlays, go, listWindows, repoRoot, screenshot, startApp, useDesktop, waitFor, xWindowsNamed } from './lib/real_app.mjs';
 
 const binary = process.env.TAVRELIN_APP;
 const work = process.env.TAVRELIN_APP_WORK ?? path.resolve('build/quiz-work');
@@ -35,7 +35,8 @@ const QUIZ_SEED = {
   appearance: { theme: 'game-show', backgroundImage: PIXEL, backgroundFileName: 'pixel.png', overlayOpacity: 0.5 },
 };
 
-const xvfb = useDesktop(work);
+// A laptop screen with a projector beside it: the quiz display goes to the projector.
+const xvfb = useDesktop(work, { monitors: [{ width: 1366, height: 768 }, { width: 1280, height: 720 }] });
 
 /** Chooses a file in the page's file input through the DevTools protocol. */
 async function chooseFile(page, selector, file) {
@@ -108,6 +109,32 @@ describe('quiz mode in the real app', { timeout: 240_000 }, () => {
 
     assert.deepEqual(await violations(), []);
     assert.deepEqual(await stageViolations(), []);
+
+    // Ended, the final leaderboard stays on stage; the window carries the page's title.
+    await waitFor(() => click(main, 'End quiz'), 'End quiz');
+    await waitFor(() => main.evaluate(`(() => { const b = [...document.querySelectorAll('[role=alertdialog] button')].find((x) => x.textContent.trim() === 'End quiz'); if (!b) return false; b.click(); return true; })()`), 'the End quiz confirmation');
+    await waitFor(() => main.evaluate(`${bodyText}.includes('Quiz complete')`), 'the quiz complete banner');
+    const quizWindow = (await listWindows(main)).find((w) => w.label === 'tavrelin-output-quiz');
+    assert.equal(quizWindow.title, 'Quiz Display — Tavrelin');
+    assert.equal(quizWindow.fullScreen, true);
+    assert.deepEqual(await xWindowsNamed(xvfb.display, 'Quiz Display — Tavrelin').then((ids) => ids.length), 1);
+    await screenshot(xvfb.display, path.join(work, 'quiz-final-leaderboard.png'));
     display.close();
+
+    // Outputs lists the quiz display while it is open, and closes it.
+    await go(main, '/outputs');
+    await waitFor(() => main.evaluate(`!!document.querySelector('[data-testid="quiz-display-card"]')`), 'the quiz display card');
+    await screenshot(xvfb.display, path.join(work, 'quiz-display-in-outputs.png'));
+    assert.equal(await click(main, 'Close display', `document.querySelector('[data-testid="quiz-display-card"]')`), true);
+    await waitFor(async () => !(await listWindows(main)).some((w) => w.label === 'tavrelin-output-quiz'), 'the quiz display to close');
+    await waitFor(() => main.evaluate(`!document.querySelector('[data-testid="quiz-display-card"]')`), 'the card to go');
+
+    // The Quiz screen opens it again and closes it itself.
+    await go(main, '/quiz');
+    await waitFor(() => click(main, 'Open stage display'), 'Open stage display');
+    await waitFor(async () => (await listWindows(main)).some((w) => w.label === 'tavrelin-output-quiz'), 'the quiz display again');
+    await waitFor(() => click(main, 'Close quiz display'), 'Close quiz display');
+    await waitFor(async () => !(await listWindows(main)).some((w) => w.label === 'tavrelin-output-quiz'), 'the quiz display closed from the Quiz screen');
+    await waitFor(() => main.evaluate(`!${bodyText}.includes('Close quiz display')`), 'the close button to go');
   });
 });

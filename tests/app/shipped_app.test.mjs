@@ -13,6 +13,7 @@ import {
   listWindows,
   openDisplay,
   pressKeys,
+  runOnDisplay,
   screenshot,
   startApp,
   startXvfb,
@@ -26,7 +27,7 @@ assert.ok(binary && existsSync(binary), 'TAVRELIN_APP must name the built tavrel
 const here = path.dirname(fileURLToPath(import.meta.url));
 
 const STAGE_LABEL = 'tavrelin-output-stage-display';
-const STAGE_TITLE = 'Tavrelin — Stage Display';
+const STAGE_TITLE = 'Stage Display — Tavrelin';
 const QUIT_TITLE = 'Quit Tavrelin';
 
 const xvfb = useDesktop(work);
@@ -97,13 +98,17 @@ describe('the shipped app', { timeout: 240_000 }, () => {
     });
   }
 
-  test('with one monitor, Escape takes a full-screen display off the operator\'s screen, still showing', async () => {
+  test('with one monitor, the display takes the keyboard and Escape at once takes it off the operator\'s screen, still showing', async () => {
     const { app, main } = await launch();
     try {
+      // Opened as the app opens displays: without asking for the focus.
       const display = await openDisplay(app, main, { monitorId: 'monitor-0-0' });
-      await waitFor(async () => (await listWindows(main)).find((w) => w.label === STAGE_LABEL && w.fullScreen), 'the display full screen');
+      await waitFor(async () => (await listWindows(main)).find((w) => w.label === STAGE_LABEL && w.fullScreen && w.focused), 'the display full screen with the focus');
+      assert.equal((await listWindows(main)).find((w) => w.label === 'main').focused, false);
       const [id] = await waitFor(() => xWindowsNamed(xvfb.display, STAGE_TITLE).then((ids) => ids.length && ids), 'the display X window');
-      await pressKeys(xvfb.display, id, 'Escape');
+      assert.ok(id);
+      // No click on the display first: the key goes wherever the keyboard is.
+      await runOnDisplay(xvfb.display, 'xdotool', ['key', '--clearmodifiers', 'Escape']);
       const windowed = await waitFor(
         async () => (await listWindows(main)).find((w) => w.label === STAGE_LABEL && w.visible && !w.fullScreen),
         'the display to leave full screen',

@@ -16,13 +16,14 @@ import {
   identifySizes,
   mainAreaGeometry,
   messageScreenGeometry,
+  standbyGeometry,
   TICKER_PERIOD_SECONDS,
   tickerGeometry,
   timerPlacement,
   withAlpha,
   type CanvasBox,
 } from './stageLayout';
-import { brandText, digitAppearance, showHeaderBand, stageBackground, stageScene, type StageInputs } from './stageScene';
+import { brandText, digitAppearance, showHeaderBand, stageBackground, stageScene, standbyBranding, type StageInputs } from './stageScene';
 import { useBoxSize } from './useBoxSize';
 import { useNow } from './useNow';
 
@@ -64,6 +65,7 @@ function sceneLabel(inputs: StageInputs, scene: ReturnType<typeof stageScene>): 
   if (scene === 'black') return 'Output is black';
   if (scene === 'identify') return `${inputs.identifyLabel ?? ''} ${inputs.identifyNumber}`;
   if (scene === 'message') return inputs.message;
+  if (scene === 'standby') return standbyBranding(inputs.settings).name ?? 'Standby';
   return formatTimerClock(inputs.remaining);
 }
 
@@ -110,7 +112,36 @@ function SceneLayer({ inputs, scene, box }: { inputs: StageInputs; scene: Return
     );
   }
   if (scene === 'message') return <MessageScreen message={inputs.message} box={box} />;
+  if (scene === 'standby') return <StandbyScreen inputs={inputs} box={box} />;
   return <TimerLayout inputs={inputs} box={box} />;
+}
+
+/**
+ * Between events: no digits, only the output's logo and brand name (when it
+ * has them) on its background, and a ticker message when one is set.
+ */
+function StandbyScreen({ inputs, box }: { inputs: StageInputs; box: CanvasBox }) {
+  const { settings } = inputs;
+  const { logo, name } = standbyBranding(settings);
+  const g = standbyGeometry(box);
+  const tickerTop = settings.tickerPosition === 'top';
+  return (
+    <div style={{ ...fill, display: 'flex', flexDirection: tickerTop ? 'column-reverse' : 'column' }} data-testid="stage-standby">
+      <div style={{ flex: '1 1 auto', minHeight: 0, display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center', gap: g.gap }}>
+        {logo && <img src={logo} alt="" data-testid="stage-logo" style={{ maxWidth: g.logoMaxWidth, maxHeight: g.logoMaxHeight, objectFit: 'contain' }} />}
+        {name && (
+          <div
+            data-testid="stage-brand"
+            className="tavrelin-ellipsis"
+            style={{ maxWidth: g.nameMaxWidth, fontWeight: 700, textTransform: 'uppercase', letterSpacing: '0.24em', opacity: 0.8, fontSize: g.nameFont, lineHeight: 1.25 }}
+          >
+            {name}
+          </div>
+        )}
+      </div>
+      {inputs.message.trim() !== '' && <Ticker text={inputs.message} settings={settings} box={box} atTop={tickerTop} />}
+    </div>
+  );
 }
 
 /**

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { defaultOutput, defaultSettings, type OutputRecord } from '../stores/outputsModel';
 import type { TimerRoom } from '../stores/roomsModel';
 import { clockBoxGeometry, digitsFontSize, identifySizes, roomCanvasGeometry, tickerGeometry, timerPlacement, withAlpha } from './stageLayout';
-import { brandText, gatherStageInputs, programmeViewOf, stageBackground, stageScene, NO_PROGRAMME, type GatherSources } from './stageScene';
+import { brandText, gatherStageInputs, programmeViewOf, stageBackground, stageScene, standbyBranding, NO_PROGRAMME, type GatherSources } from './stageScene';
 
 const PREVIEW = { width: 640, height: 360 };
 const UHD = { width: 3840, height: 2160 };
@@ -97,6 +97,31 @@ describe('stage composition', () => {
   ] as const)('display mode %s with message %j shows %s', (displayMode, message, scene) => {
     const inputs = gatherStageInputs(sources({}, { main: { remaining: 1, colour: 'green', message, displayMode } }));
     expect(stageScene(inputs)).toBe(scene);
+  });
+
+  it.each([
+    ['after a programme ended', { standby: true }, 'standby'],
+    ['with a full-screen message sent after the end', { standby: true, displayMode: 'message', message: 'THANK YOU' }, 'message'],
+    ['once a timer is set again', { standby: false }, 'timer'],
+  ] as const)('the main timer %s shows %s', (_label, main, scene) => {
+    const inputs = gatherStageInputs(sources({}, { main: { remaining: 60, colour: 'green', message: '', displayMode: 'timer', ...main } }));
+    expect(stageScene(inputs)).toBe(scene);
+  });
+
+  it('a room output never shows the standby look of the main timer', () => {
+    const inputs = gatherStageInputs(
+      sources({ source: { kind: 'room', roomId: 'r1' } }, { rooms: [room('r1', NOW + 60_000)], main: { remaining: 60, colour: 'green', message: '', displayMode: 'timer', standby: true } }),
+    );
+    expect(stageScene(inputs)).toBe('timer');
+  });
+
+  it.each([
+    ['no branding', {}, { logo: null, name: null }],
+    ['a logo', { brandLogoDataUrl: 'data:image/png;base64,QUJD' }, { logo: 'data:image/png;base64,QUJD', name: null }],
+    ['the brand name shown', { showBrandLabel: true, brandLabel: 'Grace Hall' }, { logo: null, name: 'Grace Hall' }],
+    ['the brand name shown but left empty', { showBrandLabel: true, brandLabel: ' ' }, { logo: null, name: 'TAVRELIN' }],
+  ])('standby with %s', (_label, settings, expected) => {
+    expect(standbyBranding({ ...defaultSettings(), ...settings })).toEqual(expected);
   });
 
   it.each([

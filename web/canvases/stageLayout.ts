@@ -102,6 +102,11 @@ export function headerGeometry(box: CanvasBox): HeaderGeometry {
   };
 }
 
+/** The standby look: a centred logo (at most 40 W by 30 H) over the brand name. */
+export function standbyGeometry(box: CanvasBox): { logoMaxWidth: number; logoMaxHeight: number; nameFont: number; gap: number; nameMaxWidth: number } {
+  return { logoMaxWidth: w(box, 40), logoMaxHeight: h(box, 30), nameFont: Math.min(w(box, 4), h(box, 7)), gap: h(box, 4), nameMaxWidth: w(box, 86) };
+}
+
 export function mainAreaGeometry(box: CanvasBox): { paddingX: number; paddingY: number; titleFont: number; titleMaxWidth: number; titleGap: number } {
   return { paddingX: w(box, 4), paddingY: h(box, 4), titleFont: h(box, 4), titleMaxWidth: w(box, 90), titleGap: h(box, 2) };
 }

@@ -20,6 +20,8 @@ export interface MainTimerView {
   colour: StageColour;
   message: string;
   displayMode: DisplayMode;
+  /** The timer is idle after a programme ended: the standby look, no digits. */
+  standby?: boolean;
 }
 
 /** What the display reads of the live programme. */
@@ -38,6 +40,8 @@ export interface StageInputs {
   colour: StageColour;
   message: string;
   displayMode: DisplayMode;
+  /** No countdown to show: the background with the logo or brand name. */
+  standby: boolean;
   pulse: boolean;
   identifyLabel: string | null;
   identifyNumber: number;
@@ -72,7 +76,7 @@ export function gatherStageInputs(src: GatherSources): StageInputs {
     const roomId = output.source.roomId;
     const room = src.rooms.find((r) => r.id === roomId);
     if (!room) {
-      return { ...common, roomUnavailable: true, remaining: 0, colour: 'green', message: '', displayMode: 'timer', programme: NO_PROGRAMME };
+      return { ...common, roomUnavailable: true, remaining: 0, colour: 'green', message: '', displayMode: 'timer', standby: false, programme: NO_PROGRAMME };
     }
     return {
       ...common,
@@ -81,6 +85,7 @@ export function gatherStageInputs(src: GatherSources): StageInputs {
       colour: roomColour(room.timer, src.now),
       message: room.name,
       displayMode: 'timer',
+      standby: false,
       programme: { programmeName: room.name, currentItemTitle: room.name, nextItemTitle: null },
     };
   }
@@ -91,11 +96,12 @@ export function gatherStageInputs(src: GatherSources): StageInputs {
     colour: src.main.colour,
     message: src.main.message,
     displayMode: src.main.displayMode,
+    standby: src.main.standby === true,
     programme: src.programme,
   };
 }
 
-export type StageScene = 'room-unavailable' | 'black' | 'identify' | 'message' | 'timer';
+export type StageScene = 'room-unavailable' | 'black' | 'identify' | 'message' | 'standby' | 'timer';
 
 /** The first rule that applies, in the order the composition is layered. */
 export function stageScene(inputs: StageInputs): StageScene {
@@ -103,7 +109,17 @@ export function stageScene(inputs: StageInputs): StageScene {
   if (inputs.black) return 'black';
   if (inputs.identifyLabel !== null) return 'identify';
   if (inputs.displayMode === 'message' && inputs.message.trim() !== '') return 'message';
+  if (inputs.standby) return 'standby';
   return 'timer';
+}
+
+/**
+ * What the standby look shows: the output's branding, the logo when one is
+ * set and the brand name when the output shows it; without either, the
+ * plain background.
+ */
+export function standbyBranding(settings: OutputSettings): { logo: string | null; name: string | null } {
+  return { logo: settings.brandLogoDataUrl, name: settings.showBrandLabel ? brandText(settings) : null };
 }
 
 export interface StageBackground {

@@ -117,6 +117,13 @@ describe('live programme', () => {
     const programmes = await console_.evaluate(() => JSON.parse(localStorage.getItem('tavrelin.programmes.v1') ?? '[]'));
     expect(programmes[0].status).toBe('completed');
     await expect.poll(() => display.getByText('Response').count()).toBe(0);
+    // The stage clears to its standby look; the Programmes page links to the report.
+    await expect.poll(() => display.getByTestId('stage-canvas').getAttribute('data-stage-scene')).toBe('standby');
+    expect(await display.getByTestId('stage-digits').count()).toBe(0);
+    expect(await console_.getByTestId('programme-ended').innerText()).toContain('Sunday Gathering has ended. Its report was written to Reports.');
+    await console_.getByRole('link', { name: 'View report' }).click();
+    await console_.waitForURL(`${suite.origin}/reports#report-${session.id}`);
+    await console_.locator(`[data-report-id="${session.id}"][aria-current="true"]`).getByRole('button', { name: 'Hide details' }).waitFor();
     await context.close();
   });
 

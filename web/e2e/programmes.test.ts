@@ -105,6 +105,57 @@ describe('programme builder', () => {
     await context.close();
   });
 
+  it('a programme whose start has come is renamed, saved and launched; only a changed start is checked', async () => {
+    const { context, pages } = await openPages(served.browser, 1, { width: 1366, height: 768 });
+    const [page] = pages;
+    await page.goto(`${served.origin}/programmes`);
+    // Ready, starting five minutes ago in the page's own time zone.
+    await page.evaluate(() => {
+      const at = new Date(Date.now() - 5 * 60_000);
+      const pad = (n: number) => String(n).padStart(2, '0');
+      const programme = {
+        id: 'prg-late', name: 'Late Service', date: `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`,
+        startTime: `${pad(at.getHours())}:${pad(at.getMinutes())}`, autoStart: false, autoStop: false, status: 'ready', createdAt: 1, updatedAt: 1,
+        items: [{ id: 'itm-late-0', programmeId: 'prg-late', order: 0, title: 'Welcome', durationSeconds: 60, notes: '', pacePolicy: 'flexible' }],
+      };
+      localStorage.setItem('tavrelin.programmes.v1', JSON.stringify([programme]));
+    });
+    await page.reload();
+    // The ready programme offers its pre-live check in the list.
+    await page.getByRole('link', { name: 'Pre-live check for Late Service' }).click();
+    await page.getByText('Pre-live check.').waitFor();
+    await page.getByRole('link', { name: 'Back to builder' }).click();
+
+    await page.getByTestId('programme-name-field').fill('Late Service (rehearsal)');
+    expect(await page.getByText('Start time must be in the future.', { exact: false }).count()).toBe(0);
+    await page.getByTestId('save-programme').click();
+    expect(await page.getByTestId('save-state').innerText()).toBe('Saved');
+
+    // Moving the start to the day before is refused; putting it back is not a change.
+    const date = page.getByTestId('programme-date');
+    const stored = await date.inputValue();
+    const dayBefore = await page.evaluate((d) => {
+      const at = new Date(`${d}T12:00:00`);
+      at.setDate(at.getDate() - 1);
+      return at.toISOString().slice(0, 10);
+    }, stored);
+    await date.fill(dayBefore);
+    await page.getByText('Start time must be in the future. Please choose a later date or time.').waitFor();
+    await date.fill(stored);
+    await page.getByText('Start time must be in the future.', { exact: false }).waitFor({ state: 'detached' });
+
+    // Launch is the way to the console; once live, saving and relaunching are never refused.
+    await page.getByTestId('launch-programme').click();
+    await page.waitForURL(/\/programmes\/prg-late\/live$/);
+    await page.getByRole('link', { name: 'Builder' }).click();
+    await date.fill(dayBefore);
+    expect(await page.getByText('Start time must be in the future.', { exact: false }).count()).toBe(0);
+    await page.getByTestId('launch-programme').click();
+    await page.waitForURL(/\/programmes\/prg-late\/live$/);
+    await page.screenshot({ path: `${SCREENSHOT_DIR}/late-programme-relaunched.png` });
+    await context.close();
+  });
+
   it('deleting an item asks first', async () => {
     const { context, pages } = await openPages(served.browser);
     const [page] = pages;

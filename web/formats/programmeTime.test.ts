@@ -13,6 +13,7 @@ import {
   scheduledStart,
 } from './programmeTime';
 import { totalDuration } from '../stores/programmes/itemList';
+import { newProgrammeStart, startTimeRefused } from './scheduleTime';
 
 describe('programme durations', () => {
   it.each([
@@ -123,5 +124,30 @@ describe('schedule clock arithmetic', () => {
     expect(scheduledStart({ date: '2026-06-03', startTime: '09:30' }, now)).toBe(new Date(2026, 5, 3, 9, 30).getTime());
     expect(scheduledStart({ date: '2026-06-03', startTime: '' }, now)).toBeNull();
     expect(scheduledStart({ date: 'junk', startTime: '09:30' }, now)).toBeNull();
+  });
+});
+
+describe('schedule of a new programme and the start-time check', () => {
+  it.each([
+    [[14, 7, 33], '2026-04-09', '14:30'],
+    [[14, 5, 0], '2026-04-09', '14:15'],
+    [[14, 5, 1], '2026-04-09', '14:30'],
+    [[14, 50, 0], '2026-04-09', '15:00'],
+    [[23, 52, 0], '2026-04-10', '00:15'],
+  ])('created at %j starts on %s at %s', ([h, m, sec], date, startTime) => {
+    expect(newProgrammeStart(new Date(2026, 3, 9, h, m, sec).getTime())).toEqual({ date, startTime });
+  });
+
+  const now = new Date(2026, 3, 9, 14, 40).getTime();
+  const stored = { date: '2026-04-09', startTime: '14:30' };
+  it.each([
+    ['a rename of a programme whose start has passed', stored, false, false, false],
+    ['a start moved to another time still in the past', { ...stored, startTime: '14:35' }, false, false, true],
+    ['a date moved into the past', { ...stored, date: '2026-04-08', startTime: '15:00' }, false, false, true],
+    ['a start moved into the future', { ...stored, startTime: '15:00' }, false, false, false],
+    ['the live programme moved into the past', { ...stored, startTime: '14:35' }, false, true, false],
+    ['a completed programme moved into the past', { ...stored, startTime: '14:35' }, true, false, false],
+  ])('%s', (_label, form, completed, live, refused) => {
+    expect(startTimeRefused(form, stored, { completed, live }, now)).toBe(refused);
   });
 });

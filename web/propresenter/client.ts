@@ -7,6 +7,7 @@
 
 import { invokeNative, isInsideHost } from '../platform/native';
 import { getSettings } from '../stores/settings';
+import { isProPresenterPort } from '../stores/settingsModel';
 import { MACRO_LIST_PATH, macroTriggerPath, parseMacroList, type ProPresenterMacro } from './macros';
 
 export interface ProPresenterResponse {
@@ -39,7 +40,7 @@ export async function proPresenterRequest(path: string): Promise<ProPresenterRes
   const host = settings.proPresenterHost.trim();
   const port = settings.proPresenterPort;
   if (host === '') throw new Error('Enter the ProPresenter computer address.');
-  if (!Number.isInteger(port) || port < 1 || port > 65535) throw new Error('Enter a valid ProPresenter API port.');
+  if (!isProPresenterPort(port)) throw new Error('Enter a valid ProPresenter API port.');
   if (isInsideHost()) return invokeNative<ProPresenterResponse>('propresenter_request', { host, port, path });
   return browserRequest(host, port, path);
 }

@@ -28,7 +28,8 @@ export const timerActivity = {
 
 /** Live programme runs. */
 export const programmeActivity = {
-  launched: (programme: string) => draft('programme', 'Programme launched', `${programme} opened in the operator console and is ready to start.`),
+  launched: (programme: string, clock: string, firstItem: string) =>
+    draft('programme', 'Programme launched', `${programme} opened in the operator console and is ready to start. Main timer set to ${clock} for ${firstItem.trim() || 'the first item'}.`),
   startedByHand: (programme: string, item: string) => draft('programme', 'Programme started', `${programme} started. Current item: ${item}.`),
   startedAutomatically: (programme: string, itemCount: number, item: string) =>
     draft('programme', 'Programme started', `${programme} started with ${itemCount} items. Current item: ${item}.`),
@@ -40,7 +41,7 @@ export const programmeActivity = {
   automaticStartBlocked: (programme: string) =>
     draft('programme', 'Automatic start blocked', `${programme} was not started because another timer was live.`),
   recoveryApproved: (itemCount: number, minutes: number) =>
-    draft('programme', 'Zazuz Idev plan approved', `${itemCount} upcoming item${itemCount === 1 ? ' was' : 's were'} adjusted to recover ${minutes} minutes.`),
+    draft('programme', 'Zazuz Idev plan approved', `${itemCount} upcoming item${itemCount === 1 ? ' was' : 's were'} adjusted to recover ${minutes} minute${minutes === 1 ? '' : 's'}.`),
 };
 
 /** Collaboration requests and decisions. Message contents are never logged. */

@@ -87,6 +87,10 @@ describe('entry wording', () => {
   it.each([
     [programmeActivity.recoveryApproved(1, 5).detail, '1 upcoming item was adjusted to recover 5 minutes.'],
     [programmeActivity.recoveryApproved(3, 5).detail, '3 upcoming items were adjusted to recover 5 minutes.'],
+    [programmeActivity.recoveryApproved(1, 1).detail, '1 upcoming item was adjusted to recover 1 minute.'],
+    [programmeActivity.recoveryApproved(2, 0).detail, '2 upcoming items were adjusted to recover 0 minutes.'],
+    [programmeActivity.launched('Gala', '01:00', 'Welcome').detail, 'Gala opened in the operator console and is ready to start. Main timer set to 01:00 for Welcome.'],
+    [programmeActivity.launched('Gala', '05:00', '  ').detail, 'Gala opened in the operator console and is ready to start. Main timer set to 05:00 for the first item.'],
     [collaborationActivity.timingRequestReceived('Jo', 'Event Lead', 299_000).detail, 'Event Lead requested a 5 minute adjustment.'],
     [collaborationActivity.timingDecision('Jo', false).action, 'Timing request declined'],
     [collaborationActivity.timingDecision('Jo', true).detail, "Jo's request was applied."],

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { monitorRecords, type Monitor } from './monitors';
 import {
+  displayWindowTitle,
   closeAllOutputWindows,
   closeOutputWindow,
   openOutputWindow,
@@ -79,7 +80,7 @@ describe('opening and closing output windows', () => {
     expect(handle).toEqual({ kind: 'native', label: 'tavrelin-output-a' });
     expect(create.mock.calls[0][0]).toMatchObject({
       label: 'tavrelin-output-a',
-      title: 'Tavrelin — Stage Display',
+      title: 'Stage Display — Tavrelin',
       x: 3840,
       y: 0,
       width: 1280,
@@ -106,6 +107,15 @@ describe('opening and closing output windows', () => {
     ops.listMonitors = async () => monitorRecords([MAIN, SIDE, THIRD]);
     await openOutputWindow('/display', null, 'stage-display', ops, { preferredMonitorId: preferred });
     expect(ops.calls).toEqual([call]);
+  });
+
+  it.each([
+    ['/display?output=a#sc=x', 'Stage Display — Tavrelin'],
+    ['/quiz-display', 'Quiz Display — Tavrelin'],
+    ['/room-display?room=r1#sc=x', 'Room Display — Tavrelin'],
+    ['/elsewhere', 'Stage Display — Tavrelin'],
+  ])('a window for %s is titled %s', (url, title) => {
+    expect(displayWindowTitle(url)).toBe(title);
   });
 
   it('leaves the focus alone when asked to, even for a window that is already open', async () => {

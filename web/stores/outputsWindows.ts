@@ -3,13 +3,19 @@
 // native windows created through the host's window operations; in a plain
 // browser the display opens in one named tab that every later open reuses.
 
+import { pageTitle, ROUTE_TABLE } from '../app/routeTable';
 import { invokeNative } from '../platform/native';
 import { listMonitors, type Monitor } from './monitors';
 import { STAGE_DISPLAY_ID } from './outputsModel';
 
 export const OUTPUT_WINDOW_PREFIX = 'tavrelin-output-';
 export const BROWSER_DISPLAY_TARGET = 'tavrelin-display';
-export const OUTPUT_WINDOW_TITLE = 'Tavrelin — Stage Display';
+/** A display window is titled with its page's title ("Quiz Display — Tavrelin"); the stage display's when the route is unknown. */
+export function displayWindowTitle(url: string): string {
+  const path = url.split(/[?#]/)[0];
+  const route = ROUTE_TABLE.find((entry) => entry.layout === 'display' && entry.path === path) ?? ROUTE_TABLE.find((entry) => entry.path === '/display');
+  return route ? route.title : pageTitle('Stage Display');
+}
 /** When the new window is listening, the timer state is sent again. */
 export const REPUBLISH_DELAYS_MS = [600, 1500] as const;
 export const FALLBACK_WINDOW_SIZE = { width: 1280, height: 720 } as const;
@@ -131,7 +137,7 @@ export async function openOutputWindow(
   const spec: OutputWindowSpec = {
     label,
     url,
-    title: OUTPUT_WINDOW_TITLE,
+    title: displayWindowTitle(url),
     ...plan.placement,
     resizable: false,
     decorations: false,

@@ -151,8 +151,13 @@ function host(value: unknown): string {
   return Array.from(value.trim()).slice(0, 253).join('');
 }
 
+/** ProPresenter's API port: a whole number from 1 to 65535. */
+export function isProPresenterPort(value: unknown): value is number {
+  return typeof value === 'number' && Number.isInteger(value) && value >= 1 && value <= 65535;
+}
+
 function port(value: unknown): number {
-  return typeof value === 'number' && Number.isInteger(value) && value >= 1 && value <= 65535 ? value : DEFAULT_PROPRESENTER_PORT;
+  return isProPresenterPort(value) ? value : DEFAULT_PROPRESENTER_PORT;
 }
 
 function logo(value: unknown): string | null {

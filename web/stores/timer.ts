@@ -60,6 +60,7 @@ export interface TimerActions {
   adjust(seconds: number): boolean;
   reset(): boolean;
   end(): boolean;
+  standBy(): boolean;
   shutdown(): boolean;
   setMessage(text: string): boolean;
   showMessage(text: string): boolean;
@@ -151,6 +152,7 @@ export function createTimerEngine(deps: TimerEngineDeps): TimerEngine {
     adjust: (seconds) => act(() => transitions.adjust(state, seconds)),
     reset: () => act(() => transitions.reset(state)),
     end: () => act(() => transitions.end(state)),
+    standBy: () => act(() => transitions.standBy(state)),
     shutdown: () => act(() => transitions.shutdown(state)),
     setMessage: (text) => act(() => transitions.setMessage(state, text)),
     showMessage: (text) => act(() => transitions.showMessage(state, text)),

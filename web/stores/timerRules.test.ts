@@ -196,6 +196,20 @@ describe('transitions', () => {
     expect(t.activity === null ? null : { action: t.activity.action, detail: t.activity.detail }).toEqual(activity);
   });
 
+  it('standBy stops the timer and sends the displays to standby until a timer is set or started', () => {
+    const live = base({ originalDuration: 600, storedRemaining: 12, live: true, endsAt: NOW, message: 'M', displayMode: 'message' });
+    const t = transitions.standBy(live);
+    expect(t.changes).toMatchObject({ standby: true, live: false, endsAt: null, storedRemaining: 600, message: '', displayMode: 'timer' });
+    expect(t.activity).toBeNull();
+    const standing = applyWrite(live, t.changes, NOW);
+    // Pausing, adjusting, messages and a reset keep the standby look; setting or starting a timer ends it.
+    for (const kept of [transitions.adjust(standing, 60), transitions.reset(standing), transitions.setMessage(standing, 'THANK YOU')]) {
+      expect(applyWrite(standing, kept!.changes, NOW).standby).toBe(true);
+    }
+    expect(transitions.setDuration(standing, 300, AUTOMATIC_WARNING)!.changes.standby).toBe(false);
+    expect(transitions.start(standing, undefined, ctx).changes.standby).toBe(false);
+  });
+
   it('messages switch the display mode', () => {
     expect(transitions.setMessage(base(), 'WRAP UP').changes).toEqual({ message: 'WRAP UP', displayMode: 'timer' });
     expect(transitions.showMessage(base(), 'WELCOME').changes).toEqual({ message: 'WELCOME', displayMode: 'message' });

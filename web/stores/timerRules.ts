@@ -34,6 +34,12 @@ export interface TimerState {
   warningMode: TimerWarningMode;
   customAmberAt: number | null;
   customBlinkAt: number | null;
+  /**
+   * Displays of the main timer show their standby look (no digits) instead
+   * of the stopped countdown: set when a programme ends, cleared when a
+   * timer is set or started. Only counts while the timer is not live.
+   */
+  standby: boolean;
 }
 
 export type TimerPhase = 'idle' | 'running' | 'paused' | 'overtime';
@@ -61,6 +67,7 @@ export const DEFAULT_TIMER_STATE: Readonly<TimerState> = Object.freeze({
   warningMode: 'automatic',
   customAmberAt: null,
   customBlinkAt: null,
+  standby: false,
 });
 
 // ---------------------------------------------------------------- readers
@@ -209,6 +216,7 @@ export function normaliseTimerState(raw: unknown): TimerState | null {
     warningMode: r.warningMode === 'custom' ? 'custom' : 'automatic',
     customAmberAt: instantOrNull(r.customAmberAt),
     customBlinkAt: instantOrNull(r.customBlinkAt),
+    standby: r.standby === true,
   };
 }
 
@@ -260,7 +268,7 @@ export const transitions = {
     if (!finite(seconds)) return null;
     const d = wholeDuration(seconds);
     return {
-      changes: { originalDuration: d, storedRemaining: d, endsAt: null, startedAt: null, pausedAt: null, live: false, displayMode: 'timer', ...warning },
+      changes: { originalDuration: d, storedRemaining: d, endsAt: null, startedAt: null, pausedAt: null, live: false, displayMode: 'timer', standby: false, ...warning },
       activity: null,
     };
   },
@@ -277,6 +285,7 @@ export const transitions = {
         pausedAt: null,
         live: true,
         displayMode: 'timer',
+        standby: false,
         ...ctx.warning,
       },
       activity: timerActivity.started(formatTimerClock(d)),
@@ -318,6 +327,11 @@ export const transitions = {
 
   end(state: TimerState): TimerTransition {
     return { changes: { ...STOPPED, storedRemaining: state.originalDuration }, activity: timerActivity.ended() };
+  },
+
+  /** Stops the timer and sends the displays to their standby look until a timer is set or started. */
+  standBy(state: TimerState): TimerTransition {
+    return { changes: { ...STOPPED, storedRemaining: state.originalDuration, standby: true }, activity: null };
   },
 
   /** Used when the application quits: no activity entry. */

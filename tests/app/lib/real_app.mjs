@@ -429,6 +429,32 @@ export function click(page, name, within = 'document') {
   })()`);
 }
 
+/**
+ * Types `value` into the input or text area found by `selector`, as a person
+ * would for React (the native value setter, then an input event); false when
+ * there is no such field.
+ */
+export function fill(page, selector, value) {
+  return page.evaluate(`(() => {
+    const field = document.querySelector(${JSON.stringify(selector)});
+    if (!field) return false;
+    const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, ${JSON.stringify(value)});
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    return true;
+  })()`);
+}
+
+/** Follows the first link whose text (or accessible label) is `name`; false when there is none. */
+export function followLink(page, name) {
+  return page.evaluate(`(() => {
+    const link = [...document.querySelectorAll('a')].find((a) => a.textContent.trim() === ${JSON.stringify(name)} || a.getAttribute('aria-label') === ${JSON.stringify(name)});
+    if (!link) return false;
+    link.click();
+    return true;
+  })()`);
+}
+
 /** The host's list of open windows: [{ label, url, title, visible, focused, fullScreen }]. */
 export async function listWindows(page) {
   const { ok, value } = await page.call('list_windows', {});
@@ -451,7 +477,7 @@ export async function openDisplay(app, page, { outputId = 'stage-display', url =
     monitorId = (monitors.find((m) => !m.primary) ?? monitors[0])?.id;
   }
   const created = await page.call('create_window', {
-    label, url, title: 'Tavrelin — Stage Display', ...(monitorId ? { monitorId } : {}),
+    label, url, title: 'Stage Display — Tavrelin', ...(monitorId ? { monitorId } : {}),
     fullscreen: true, decorations: false, transparent: true, resizable: false, focus: false,
   });
   if (!created.ok) throw new Error(`create_window failed: ${JSON.stringify(created.value)}`);

@@ -83,13 +83,13 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     title: 'Build and run a programme',
     steps: [
       'Open Programmes and choose "New Programme": start blank, use a template, or upload a Word, Excel or PDF running order.',
-      'In the Builder give it a name, a date and a start time (pick a day from the calendar and a quarter hour from the list, or type them). The name, date, start time and automation are stored when you choose "Save Programme"; until then the Builder shows "Unsaved changes".',
+      'In the Builder give it a name, a date and a start time (pick a day from the calendar and a quarter hour from the list, or type them). A new programme starts at the next full quarter hour at least ten minutes ahead. The name, date, start time and automation are stored when you choose "Save Programme"; until then the Builder shows "Unsaved changes".',
       'Add items: type a title and a duration (20 means 20 minutes; use mm:ss or h:mm:ss for more precision, or a chip such as 5m) and press Enter. Items, titles, durations and notes are stored as you type.',
       'Reorder items by dragging the handle, with "Move up" and "Move down", or by focusing the handle and pressing Alt+Up or Alt+Down. Each item shows its planned start; the summary shows the total and the planned finish, with "Next day" when it runs past midnight.',
-      'Choose "Save Programme", then "Mark as Ready" when the running order is final. A start time in the past must be changed first.',
-      'Open the pre-live check, confirm the items and totals, and choose "Launch Programme". The live console opens ready to start.',
-      'Choose "Start first item". Use "Next item" to move on, "Previous" to go back, or pick any item in the list to jump to it (items passed over are recorded as skipped). Items never advance on their own: an item that runs out of time counts into overtime until you move on.',
-      'Choose "End programme" when the event is over. Tavrelin keeps a report of planned against actual times.',
+      'Choose "Save Programme", then "Mark as Ready" when the running order is final. When you change the date or start time, the new start must not be in the past; a programme whose start time has simply come can still be renamed, saved and relaunched.',
+      'Choose "Pre-live check" (beside "Launch Programme" in the Builder, or on a ready programme in the Programmes list), confirm the items and totals, and choose "Launch Programme". The live console opens ready to start, and the stage already shows the first item\'s time, not yet counting.',
+      'Choose "Start first item", or pick the item to begin with in the list: whichever item begins first starts the programme. Use "Next item" to move on, "Previous" to go back, or pick any item in the list to jump to it (items passed over are recorded as skipped). Items never advance on their own: an item that runs out of time counts into overtime until you move on.',
+      'Choose "End programme" when the event is over: the stage display clears to its standby look (your logo or brand name, when set) and Tavrelin writes a report of planned against actual times. The Programmes page then says so, with "View report" to open it in Reports.',
     ],
   },
   {
@@ -110,9 +110,9 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     title: 'Recover an event that is running late',
     steps: [
       'Before the event, set the pace of each item in the Builder: "Fixed / protected" items are never changed, "Flexible" items may be shortened by up to a quarter (never below one minute), and "Optional / may skip" items may be shortened or skipped.',
-      'During the event the live console projects the finish time. When the programme is projected to finish five or more minutes late, a card offers a recovery suggestion.',
-      'Choose "Help me finish on time", pick "Return to planned finish" or a specific number of minutes, and review the proposed changes.',
-      'Choose "Approve and apply". Only upcoming items change; the item on stage and its timer are never altered. The approval is recorded in Activity and in the final report.',
+      'Zazuz Idev is Tavrelin\'s pace-recovery planner. During the event the live console projects the finish time; "Programme status" shows how far the projected finish lies ahead of or behind the planned finish. When the programme is projected to finish five or more minutes late, a "Programme may finish late" card offers a Zazuz Idev suggestion, and the "Zazuz Idev" card lists the proposed changes.',
+      'Choose "Help me finish on time", pick "Return to planned finish" or a specific number of minutes, and review the proposed changes. When protected time would have to be touched, the dialog says how much cannot be recovered.',
+      'Choose "Approve and apply" (or "Review recovery plan" and "Approve Plan" on the card). Only upcoming items change; the item on stage and its timer are never altered. The approval ("Zazuz Idev plan approved") is recorded in Activity and in the final report.',
     ],
   },
   {
@@ -148,7 +148,8 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
       'Use "Preview" to see exactly what the screen shows, then "Open display" to put it full screen on its monitor. Long clocks such as 9:59:59, or an hour and more of overtime, are drawn smaller so that every digit stays on the screen.',
       'Use "Identify" to check which physical screen is which, and "Blackout" to blank a screen instantly without closing it.',
       'The live consoles\' "Open Stage Display" uses the monitor assigned to the Stage Display output when it is connected, and otherwise the first monitor that is not the main one. Your controls keep the keyboard focus.',
-      'With only one monitor the stage display covers your controls: press Escape on it to turn it into an ordinary window you can move aside.',
+      'With only one monitor the stage display covers your controls and takes the keyboard: press Escape to turn it into an ordinary window you can move aside.',
+      'While the quiz display is open, Outputs lists it as "Quiz display" with "Close display", so it can be closed after the quiz too.',
       'For phones, tablets and smart TVs, choose "Add output" and then "Get audience display link": it opens Collaboration at the room\'s links, where the read-only Audience Display link can be copied or shown as a QR code.',
     ],
   },
@@ -158,7 +159,7 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     title: 'Connect Tavrelin to ProPresenter',
     steps: [
       'In ProPresenter, enable the network API (Settings → Network) and note the port.',
-      'In Tavrelin open Settings → ProPresenter, turn the integration on, and enter the ProPresenter computer\'s address (127.0.0.1 when both run on the same computer) and the port.',
+      'In Tavrelin open Settings → ProPresenter, turn the integration on, and enter the ProPresenter computer\'s address (127.0.0.1 when both run on the same computer) and the port (1 to 65535; any other number is refused beside the field and not stored).',
       'Choose "Test connection". Tavrelin lists the macros it found.',
       'Choose the macros to run "When programme launches" and "When programme ends". Items in the Builder can also run their own macro when they become current.',
       'Timing never depends on ProPresenter: if it is closed or unreachable, the event carries on and only the macro is missed.',
@@ -186,7 +187,7 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
       'On the pre-live check (or the live console before the first item starts), choose "Begin countdown". The main timer counts down to the scheduled start and the displays show "EVENT STARTING SOON" with it.',
       'Pause, add one or five minutes, or stop the countdown from the same card.',
       'For a welcome message without a countdown, type it in "Custom message" on a live console and choose "Full screen", or "Ticker" to run it beside the countdown. "Clear" removes it.',
-      'Starting the first item clears the countdown message and starts the item\'s timer.',
+      'Starting the first item, however you choose it, clears the countdown message and starts the item\'s timer. A programme with Auto Start ends its countdown at the start time and starts by itself.',
     ],
   },
   {
@@ -196,7 +197,7 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     steps: [
       'In the Builder give the programme a date and a start time, turn on "Auto Start" and, if it should also end by itself, "Auto Stop". Then choose "Mark as Ready": only ready programmes start automatically.',
       'Keep Tavrelin open on any page with the navigation. At the start time (and for up to five minutes after it) the programme starts with its first item, and a notice says "Programme started".',
-      'If another timer is running at that moment the programme is not started; a notice says "Auto Start blocked" and the attempt is not repeated until Tavrelin is reloaded. Start it from the pre-live check instead.',
+      'A pre-event countdown running at that moment ends and the programme starts. If another timer (a Quick Timer) is running, the programme is not started; a notice says "Auto Start blocked" and the attempt is not repeated until Tavrelin is reloaded. Start it from the pre-live check instead.',
       'With Auto Stop the programme ends at its start time plus its total planned duration, even in the middle of an item, and a notice says "Programme stopped". Use "Open programme" on a notice to go to its Builder, or "Dismiss" to close it.',
     ],
   },
@@ -207,9 +208,9 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     steps: [
       'The header shows "Ready" until the first item starts, then "Live", with the item position and the programme name. "Open Stage Display" puts the main timer on the stage screen.',
       'Use the minute buttons under "Adjust current item allocation" to give the current item more or less time; the report keeps both the plan and the allocation.',
-      '"Programme status" shows whether the event is on time, behind or ahead (to the nearest minute), with the planned and projected finish.',
+      '"Programme status" shows whether the programme will finish on time, behind or ahead (its projected finish against the planned finish, to the nearest minute; the same measure as the late warning), with the planned and projected finish. "Current item" shows where the item on stage stands against the schedule.',
       'Quick Messages send a preset or your own text to the displays as a ticker or full screen; "Clear" removes it.',
-      'If you leave the console, the "Live Programme" card in the sidebar and the "Unfinished live session" banner on Home, Programmes, Quick Timer and Settings take you back with "Resume session".',
+      'If you leave the console, the "Live Programme" card in the sidebar, "Return to Programme" on Home and the "Unfinished live session" banner on Home, Programmes, Quick Timer and Settings take you back. The Quick Timer console never operates a programme\'s timer: while a programme is live it sends you to the programme\'s console.',
     ],
   },
   {
@@ -236,11 +237,11 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
       'In Word or PDF files, number each question ("1.", "2." …) and put each choice on its own line; lines such as "Answer: B", "Time: 30" and "Points: 100" set the answer key, countdown and points. Questions imported without an answer key are marked "Needs review" until you select the correct choice.',
       'Under Game setup choose individuals or teams, the question format (automatic rotation, random unused question or pick a question) and what happens to a missed answer: not passed on, or passed on for full, half, a percentage of or a fixed number of points. Add up to 12 contestants or teams.',
       'Optionally add an opening image or video and pick a stage theme (Tavrelin, Game show or Spotlight) or your own background image. "Preview" shows the stage view.',
-      'Choose "Review and start". When every line of the pre-game review is ticked, choose "Launch quiz", then "Open stage display" to show the quiz on the stage screen.',
+      'Choose "Review and start". When every line of the pre-game review is ticked, choose "Launch quiz", then "Open stage display" to show the quiz on the stage screen. "Close quiz display" (or "Close display" on Outputs) closes it again.',
       'For each question: start the countdown, select the answer the contestant gives, choose "Lock final answer", then "Reveal correct answer". The stage never shows the correct answer before you reveal it. After a wrong answer you can pass the question on for bonus points.',
       'Each participant may use "50/50", "Ask the audience" and "Nominate a helper" once per quiz. For Ask the audience, type in the real show of hands; the percentages must total 100%.',
       '"Undo last result" removes the latest score and reopens that answer; "Reopen a used question…" removes every result of a question. "Show leaderboard on stage" and "Show performance" change what the audience sees.',
-      'Choose "End quiz" to show the final leaderboard and keep the quiz in Completed quizzes, where "Detailed PDF" and "Detailed CSV" export the full scoring audit.',
+      'Choose "End quiz" to show the final leaderboard and keep the quiz in Completed quizzes, where "Detailed PDF" and "Detailed CSV" export the full scoring audit. The final leaderboard stays on the stage until you close the quiz display.',
     ],
   },
   {
@@ -283,7 +284,7 @@ export const HELP_GUIDES: readonly HelpGuide[] = [
     area: 'Reports',
     title: 'Review and download event reports',
     steps: [
-      'Every programme that ends leaves a report. Open Reports and choose the period: "Last 7 days", "Last 30 days", "All time" or "Custom dates" with a From and a To date.',
+      'Every programme that ends leaves a report; after "End programme", "View report" on the Programmes page opens it here with its details. Open Reports and choose the period: "Last 7 days", "Last 30 days", "All time" or "Custom dates" with a From and a To date.',
       'The four figures show the events in the period and how many finished on time, the average finish against plan, the time recovered through approved allocation changes, and the items that ran over time.',
       'Under "Completed events", choose "Show details" on an event to compare planned and actual time item by item.',
       '"Download CSV" saves every item of the period as a spreadsheet file in your Downloads folder. "Download PDF" shows what the executive PDF will cover; choose "Continue to Save As" to pick where to save it. The "PDF" button on an event saves a PDF of that event alone.',
@@ -385,7 +386,7 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     id: 'before-event',
     question: 'What should I do before an event?',
     answer:
-      'Check the running order and its start time, mark the programme Ready and open the pre-live check. Connect and test the displays in Outputs (use Identify and Preview), start the collaboration room and share the links, check ProPresenter if you use it, and make a backup in Settings.',
+      'Check the running order and its start time, mark the programme Ready and open the pre-live check ("Pre-live check" in the Builder or on the programme in the Programmes list). Set the pace of each item so Zazuz Idev can help if the event runs late. Connect and test the displays in Outputs (use Identify and Preview), start the collaboration room and share the links, check ProPresenter if you use it, and make a backup in Settings.',
   },
   {
     id: 'quiz-point',
@@ -403,7 +404,7 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     id: 'quiz-stage-window',
     question: 'How do I show the quiz on the stage screen?',
     answer:
-      'Choose "Open stage display" on the quiz screen: the desktop app opens the quiz display full screen. It follows every step you take on the quiz screen, shows the opening media, the question, the leaderboard or one participant\'s performance, and never shows the correct answer before you reveal it.',
+      'Choose "Open stage display" on the quiz screen: the desktop app opens the quiz display full screen. It follows every step you take on the quiz screen, shows the opening media, the question, the leaderboard or one participant\'s performance, and never shows the correct answer before you reveal it. To take it off the screen, choose "Close quiz display" on the quiz screen or "Close display" on its card in Outputs.',
   },
   {
     id: 'quiz-accounts',
@@ -486,7 +487,7 @@ export const HELP_QUESTIONS: readonly HelpQuestion[] = [
     id: 'propresenter-missed',
     question: 'Why did a ProPresenter macro not run?',
     answer:
-      'Tavrelin sends each macro once and never waits for it, so timing is never held up. If ProPresenter is closed, unreachable or does not answer within four seconds, that macro is simply missed. Check the address and port with "Test connection" in Settings → ProPresenter, and make sure the integration is turned on.',
+      'Tavrelin sends each macro once and never waits for it, so timing is never held up. If ProPresenter is closed, unreachable or does not answer within four seconds, that macro is simply missed. Check the address and port (1 to 65535) with "Test connection" in Settings → ProPresenter, and make sure the integration is turned on.',
   },
   {
     id: 'internet-interruption',

@@ -41,6 +41,12 @@ describe('help search', () => {
     expect(area.guides.map((g) => g.id)).toEqual(['invitation-workspaces', 'team-access']);
   });
 
+  it('finds the pace-recovery guide by the planner\'s name, as the console and Activity call it', () => {
+    const found = searchHelp(HELP_GUIDES, HELP_QUESTIONS, 'zazuz');
+    expect(found.guides.map((g) => g.id)).toContain('recover-late');
+    expect(searchHelp(HELP_GUIDES, HELP_QUESTIONS, 'Zazuz Idev plan approved').guides.map((g) => g.id)).toEqual(['recover-late']);
+  });
+
   it('finds nothing for text that appears nowhere', () => {
     expect(searchHelp(HELP_GUIDES, HELP_QUESTIONS, 'zzqx')).toEqual({ guides: [], questions: [] });
   });

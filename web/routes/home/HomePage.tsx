@@ -1,6 +1,7 @@
 import { Link } from '@tanstack/react-router';
 import { ROUTE_TABLE } from '../../app/routeTable';
 import { setTheme, useIsDark } from '../../stores/theme';
+import { useActiveSession } from '../../stores/live/liveSession';
 import { useTimerState } from '../../stores/useTimer';
 import { buttonClasses, Button, Card, cx, Icon, Page, type IconName } from '../../ui';
 import { NewProgrammeButton } from '../programmes/NewProgrammeButton';
@@ -15,6 +16,8 @@ const hasPage = (path: string) => ROUTE_TABLE.some((entry) => entry.path === pat
 export default function HomePage() {
   const dark = useIsDark();
   const timer = useTimerState();
+  // While a programme is live the main timer is its item's: the way back is its console.
+  const session = useActiveSession();
   const nextMode = dark ? 'light' : 'dark';
   const programmeLinks = [
     { label: 'Templates', to: '/templates', icon: 'templates' as IconName },
@@ -48,7 +51,11 @@ export default function HomePage() {
             <p className="mt-4 text-xl font-semibold tracking-tight text-fg">Start now.</p>
             <p className="mt-1 text-sm text-fg-muted">Choose a duration and begin.</p>
             <div className="mt-6">
-              {timer.live ? (
+              {session ? (
+                <Link to="/programmes/$programmeId/live" params={{ programmeId: session.programmeId }} className={cx(buttonClasses('primary', 'lg'), WRAPPING_LINK)}>
+                  Return to Programme
+                </Link>
+              ) : timer.live ? (
                 <Link to="/live" className={cx(buttonClasses('primary', 'lg'), WRAPPING_LINK)}>
                   Return to Live Timer
                 </Link>

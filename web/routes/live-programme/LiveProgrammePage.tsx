@@ -19,6 +19,7 @@ import { CountdownDigits } from '../live/CountdownDigits';
 import { LiveBadge } from '../live/LiveBadge';
 import { QuickMessages } from '../live/QuickMessages';
 import { OutputPreviewPanel, StageDisplayButtons, useStageDisplayOnMainTimer } from '../outputs/StageDisplayPanels';
+import { noteEndedProgramme } from '../programmes/endedProgramme';
 import { endProgrammeText, itemPositionText } from './consoleText';
 import { LATE_WARNING_SECONDS, LateWarningCard, PaceRecoveryCard, RecoveryDialog } from './PaceRecovery';
 import { PreEventCountdownCard } from './PreEventCountdownCard';
@@ -246,7 +247,7 @@ function LiveConsole({ session }: { session: LiveSession }) {
               variant="danger"
               onClick={() => {
                 setConfirmingEnd(false);
-                endProgramme();
+                if (endProgramme()) noteEndedProgramme(session.id, session.programmeName);
                 void navigate({ to: '/programmes' });
               }}
             >

@@ -178,7 +178,7 @@ export function RecoveryDialog({ open, session, delay, onClose }: { open: boolea
           ) : (
             <p className="text-[13px] text-fg-muted">No safe changes are available from the remaining programme.</p>
           )}
-          {plan.remainingDelaySeconds > 0 && plan.changes.length > 0 && (
+          {plan.remainingDelaySeconds > 0 && (
             <p className="text-[13px] text-fg-muted">{formatDurationClock(plan.remainingDelaySeconds)} cannot be recovered without touching protected time.</p>
           )}
         </div>

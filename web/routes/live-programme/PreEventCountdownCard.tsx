@@ -2,7 +2,7 @@
 // scheduled start with "EVENT STARTING SOON" on the displays. Used on the
 // pre-live check and on the live console before the first item starts.
 
-import { PRE_EVENT_MESSAGE } from '../../stores/live/liveSession';
+import { isPreEventCountdown, PRE_EVENT_MESSAGE } from '../../stores/live/liveSession';
 import { openStageDisplay } from '../../stores/outputsService';
 import { timerActions } from '../../stores/timer';
 import { useTimer } from '../../stores/useTimer';
@@ -15,10 +15,6 @@ export interface PreEventCountdownCardProps {
   hint: string;
   /** Extra condition for "Begin countdown" (the pre-live check: no other programme live). */
   allowed?: boolean;
-}
-
-export function isPreEventCountdown(state: { live: boolean; message: string }): boolean {
-  return state.live && state.message === PRE_EVENT_MESSAGE;
 }
 
 /** Starts the countdown to the scheduled start; false when the start is not in the future. */

@@ -1,6 +1,7 @@
 import { useNavigate } from '@tanstack/react-router';
 import { useEffect, useState } from 'react';
 import { formatTimerClock } from '../../formats/timerClock';
+import { useActiveSession } from '../../stores/live/liveSession';
 import { useSettings } from '../../stores/settings';
 import { timerActions, type TimerActions } from '../../stores/timer';
 import type { WarningColours } from '../../stores/timerRules';
@@ -22,14 +23,18 @@ export default function LiveTimerPage() {
   const { settings } = useSettings();
   const [confirmingEnd, setConfirmingEnd] = useState(false);
   const idle = !state.live;
+  // While a programme is live the main timer counts its item: this console
+  // never acts on it, and sends the operator to the programme's console.
+  const programmeId = useActiveSession()?.programmeId ?? null;
   useStageDisplayOnMainTimer();
 
   // Reset, End, or another window ending the timer: back to the setup.
   useEffect(() => {
-    if (idle) void navigate({ to: '/quick-timer', replace: true });
-  }, [idle, navigate]);
+    if (programmeId !== null) void navigate({ to: '/programmes/$programmeId/live', params: { programmeId }, replace: true });
+    else if (idle) void navigate({ to: '/quick-timer', replace: true });
+  }, [idle, programmeId, navigate]);
 
-  if (idle) return null;
+  if (idle || programmeId !== null) return null;
   // Running, or counting on in overtime; a frozen overtime counts as paused.
   const counting = state.endsAt !== null;
   const actions: TimerActions = timerActions;

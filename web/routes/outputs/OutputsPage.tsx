@@ -1,6 +1,7 @@
 // /outputs: the output manager. One card per output with its display, status,
 // switches, window controls, content source, theme and a live preview.
 
+import { Link } from '@tanstack/react-router';
 import { useEffect, useRef, useState } from 'react';
 import { OutputCanvas } from '../../canvases/OutputCanvas';
 import { useOutputsState, useRoomsNow } from '../../canvases/useOutputs';
@@ -8,12 +9,14 @@ import type { Monitor } from '../../stores/monitors';
 import { assignSource, clearAssignmentRepairNotice, removeOutput } from '../../stores/outputs';
 import { APPEARANCES, OUTPUT_NAME_MAX, outputStatus, STAGE_DISPLAY_ID, themePatch, type Appearance, type OutputRecord, type OutputStatus } from '../../stores/outputsModel';
 import { physicalOutputService as service } from '../../stores/outputsService';
+import { closeQuizDisplay, QUIZ_DISPLAY_LABEL } from '../../stores/quizDisplayWindow';
 import { isRoomActive, roomState, type TimerRoom } from '../../stores/roomsModel';
 import { useTimer } from '../../stores/useTimer';
-import { Button, Card, cx, Field, Icon, Notice, Page, PageHeader, Select, TextInput, Toggle } from '../../ui';
+import { Button, buttonClasses, Card, cx, Field, Icon, Notice, Page, PageHeader, Select, TextInput, Toggle } from '../../ui';
 import { AddOutputDialog, ChangeDisplayDialog, PreviewDialog } from './OutputDialogs';
 import { assignedMonitorText, repairNoticeText, STATUS_LABELS } from './outputManagerText';
 import { OutputSettingsDialog } from './OutputSettingsDialog';
+import { useDisplayWindowOpen } from './useDisplayWindowOpen';
 import { useMonitorScan } from './useMonitorScan';
 
 type OpenDialog = { kind: 'preview' | 'change' | 'settings'; outputId: string } | { kind: 'add' } | null;
@@ -54,6 +57,7 @@ export default function OutputsPage() {
         </div>
       )}
       <div className="space-y-5">
+        <QuizDisplayCard />
         {state.outputs.map((output) => (
           <OutputCard
             key={output.id}
@@ -90,6 +94,51 @@ export default function OutputsPage() {
   );
 }
 
+/**
+ * The quiz display window, listed while it is open (it is not an output the
+ * operator configures here): its place and a way to close it, also after the
+ * quiz has ended and its final leaderboard stays on screen.
+ */
+function QuizDisplayCard() {
+  const { open, refresh } = useDisplayWindowOpen(QUIZ_DISPLAY_LABEL);
+  const [error, setError] = useState<string | null>(null);
+  if (!open) return null;
+  const close = async () => {
+    setError(null);
+    try {
+      await closeQuizDisplay();
+    } catch (e) {
+      setError(e instanceof Error ? e.message : 'Tavrelin could not close the quiz display.');
+    }
+    refresh();
+  };
+  return (
+    <Card className="p-5" data-testid="quiz-display-card" aria-label="Quiz display" role="group">
+      <div className="flex flex-wrap items-start justify-between gap-3">
+        <div className="min-w-0">
+          <p className="text-lg font-semibold text-fg">Quiz display</p>
+          <p className="mt-1 text-[13px] font-medium uppercase tracking-wide text-fg-subtle">Display window</p>
+          <p className="text-sm text-fg-muted">Shows the quiz stage: questions, the question timer and the leaderboard. Opened from the Quiz screen.</p>
+        </div>
+        <StatusPill status="live" label="Open" />
+      </div>
+      <div className="mt-4 flex flex-wrap items-center gap-2">
+        <Button size="sm" onClick={() => void close()}>
+          Close display
+        </Button>
+        <Link to="/quiz" className={buttonClasses('ghost', 'sm')}>
+          Go to Quiz
+        </Link>
+      </div>
+      {error && (
+        <div className="mt-3">
+          <Notice tone="danger">{error}</Notice>
+        </div>
+      )}
+    </Card>
+  );
+}
+
 /** Room countdowns only need refreshing here while some output shows a room. */
 function anyRoomSource(outputs: readonly OutputRecord[]): boolean {
   return outputs.some((o) => o.source.kind === 'room');
@@ -102,11 +151,11 @@ const STATUS_DOTS: Record<OutputStatus, string> = {
   off: 'bg-fg-subtle',
 };
 
-function StatusPill({ status }: { status: OutputStatus }) {
+function StatusPill({ status, label = STATUS_LABELS[status] }: { status: OutputStatus; label?: string }) {
   return (
     <span className="inline-flex items-center gap-1.5 rounded-full bg-surface-2 px-2.5 py-1 text-[13px] font-medium text-fg" data-testid="output-status">
       <span aria-hidden="true" className={cx('h-2 w-2 rounded-full', STATUS_DOTS[status])} />
-      {STATUS_LABELS[status]}
+      {label}
     </span>
   );
 }

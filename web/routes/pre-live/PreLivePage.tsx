@@ -6,7 +6,7 @@ import { Link, useNavigate, useParams } from '@tanstack/react-router';
 import { useState } from 'react';
 import { formatDurationClock, formatDurationSummary } from '../../formats/duration';
 import { addSecondsToClock, formatClockTime, scheduledStart } from '../../formats/programmeTime';
-import { endProgramme, launch, resumeSession, useActiveSession } from '../../stores/live/liveSession';
+import { endProgramme, isPreEventCountdown, launch, resumeSession, useActiveSession } from '../../stores/live/liveSession';
 import { isProgrammeVisible } from '../../stores/programmes/programmeAccess';
 import { totalDuration } from '../../stores/programmes/itemList';
 import type { Programme } from '../../stores/programmes/programmeModel';
@@ -15,7 +15,7 @@ import { useSettings } from '../../stores/settings';
 import { getTimerState, timerActions } from '../../stores/timer';
 import { useTimerState } from '../../stores/useTimer';
 import { Button, Card, Dialog, Page, buttonClasses } from '../../ui';
-import { isPreEventCountdown, PreEventCountdownCard } from '../live-programme/PreEventCountdownCard';
+import { PreEventCountdownCard } from '../live-programme/PreEventCountdownCard';
 import { useNow } from '../live-programme/useNow';
 
 export default function PreLivePage() {

@@ -11,7 +11,10 @@ import { automationBadge, PROGRAMME_TABS, programmesInTab, type ProgrammeTab } f
 import { isProgrammeVisible } from '../../stores/programmes/programmeAccess';
 import { STATUS_LABELS } from '../../stores/programmes/programmeModel';
 import { useProgrammes } from '../../stores/programmes/programmes';
-import { buttonClasses, Card, EmptyState, Page, PageHeader, SegmentedControl } from '../../ui';
+import { useStore } from '../../stores/createStore';
+import { reportsStore } from '../../stores/live/reports';
+import { Button, buttonClasses, Card, EmptyState, Page, PageHeader, SegmentedControl } from '../../ui';
+import { REPORT_HASH_PREFIX, takeEndedProgramme } from './endedProgramme';
 import { NewProgrammeButton } from './NewProgrammeButton';
 import { UnfinishedSessionBanner } from '../live-programme/UnfinishedSessionBanner';
 
@@ -20,12 +23,29 @@ export default function ProgrammesPage() {
   const access = useProgrammeAccess();
   const timeFormat = useSettings().settings.timeFormat;
   const [tab, setTab] = useState<ProgrammeTab>('upcoming');
+  const [ended, setEnded] = useState(takeEndedProgramme);
+  const endedReport = useStore(reportsStore, (reports) => (ended ? reports.find((r) => r.id === ended.reportId) ?? null : null));
   const rows = programmesInTab(all.filter((p) => isProgrammeVisible(p, access)), tab);
 
   return (
     <Page>
       <UnfinishedSessionBanner />
       <PageHeader title="Programmes" subtitle="Plan and manage timed events." actions={<NewProgrammeButton prominent />} />
+      {endedReport && (
+        <div className="mb-4 flex flex-wrap items-center justify-between gap-3 rounded-lg bg-success-soft px-4 py-3 text-sm" role="status" data-testid="programme-ended">
+          <span className="text-fg">
+            <strong className="font-semibold">{endedReport.programmeName}</strong> has ended. Its report was written to Reports.
+          </span>
+          <span className="flex items-center gap-2">
+            <Link to="/reports" hash={`${REPORT_HASH_PREFIX}${endedReport.id}`} className={buttonClasses('primary', 'sm')}>
+              View report
+            </Link>
+            <Button size="sm" variant="ghost" onClick={() => setEnded(null)}>
+              Dismiss
+            </Button>
+          </span>
+        </div>
+      )}
       <div className="mb-4">
         <SegmentedControl label="Programme status" value={tab} onChange={setTab} options={PROGRAMME_TABS.map((t) => ({ value: t.value, label: t.label }))} />
       </div>
@@ -50,6 +70,11 @@ export default function ProgrammesPage() {
                   </div>
                   {badge && <span className="rounded-full bg-accent-soft px-2.5 py-0.5 text-xs font-medium text-accent-text">{badge}</span>}
                   <span className="rounded-full bg-surface-2 px-2.5 py-0.5 text-xs font-semibold tracking-wide text-fg-muted">{STATUS_LABELS[p.status]}</span>
+                  {p.status === 'ready' && (
+                    <Link to="/programmes/$programmeId/start" params={{ programmeId: p.id }} className={buttonClasses('ghost', 'sm')} aria-label={`Pre-live check for ${p.name}`}>
+                      Pre-live check
+                    </Link>
+                  )}
                   <Link to="/programmes/$programmeId" params={{ programmeId: p.id }} className={buttonClasses('secondary', 'sm')} aria-label={`Open ${p.name}`}>
                     Open
                   </Link>

@@ -5,11 +5,11 @@ import { Link } from '@tanstack/react-router';
 import { useState } from 'react';
 import { QuizCanvas } from '../../canvases/QuizCanvas';
 import { useNow } from '../../canvases/useNow';
-import { isInsideHost } from '../../platform/native';
 import { useStore } from '../../stores/createStore';
-import { openOutputWindow } from '../../stores/outputsWindows';
+import { closeQuizDisplay, openQuizDisplay, QUIZ_DISPLAY_LABEL } from '../../stores/quizDisplayWindow';
 import * as quiz from '../../stores/quiz/quizStore';
 import { Button, Dialog, Notice, Page, PageHeader, Section, buttonClasses } from '../../ui';
+import { useDisplayWindowOpen } from '../outputs/useDisplayWindowOpen';
 import { HistoryPanel } from './HistoryPanel';
 import { LiveControl } from './LiveControl';
 import { ReviewDialog } from './ReviewDialog';
@@ -17,7 +17,6 @@ import { SetupPanels } from './SetupPanels';
 import { LeaderboardPanel, ResultsLedger } from './StandingsPanels';
 import { useConfirm } from './useConfirm';
 
-export const QUIZ_OUTPUT_ID = 'quiz';
 
 function LiveBanner({ ask }: { ask: ReturnType<typeof useConfirm>['ask'] }) {
   const state = useStore(quiz.quizStore);
@@ -67,17 +66,15 @@ export default function QuizPage() {
   const [displayError, setDisplayError] = useState('');
   const live = state.phase === 'live';
 
-  const openStage = async () => {
+  const quizDisplay = useDisplayWindowOpen(QUIZ_DISPLAY_LABEL);
+  const onDisplay = async (act: () => Promise<void>) => {
     setDisplayError('');
-    if (!isInsideHost()) {
-      setDisplayError('The quiz display window opens in the Tavrelin desktop app.');
-      return;
-    }
     try {
-      await openOutputWindow('/quiz-display', null, QUIZ_OUTPUT_ID);
+      await act();
     } catch (error) {
-      setDisplayError(error instanceof Error && error.message ? error.message : 'Tavrelin could not open the quiz display.');
+      setDisplayError(error instanceof Error ? error.message : String(error));
     }
+    quizDisplay.refresh();
   };
 
   return (
@@ -96,9 +93,14 @@ export default function QuizPage() {
               </Button>
             )}
             <Button onClick={() => setPreviewOpen(true)}>Preview</Button>
-            <Button icon="monitor" onClick={openStage}>
+            <Button icon="monitor" onClick={() => void onDisplay(openQuizDisplay)}>
               Open stage display
             </Button>
+            {quizDisplay.open && (
+              <Button variant="ghost" onClick={() => void onDisplay(closeQuizDisplay)}>
+                Close quiz display
+              </Button>
+            )}
           </>
         }
       />

@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import { formatScreenDuration } from '../../reports/reportDurations';
 import { reportFigures } from '../../reports/reportFigures';
 import type { ServiceReport } from '../../stores/live/liveModel';
@@ -9,16 +9,22 @@ interface Props {
   report: ServiceReport;
   busy: boolean;
   onPdf: (report: ServiceReport) => void;
+  /** The address links to this report: it opens with its details, scrolled into view. */
+  linked?: boolean;
 }
 
 /** One completed event: its figures, a PDF button and the item table on request. */
-export function CompletedEventRow({ report, busy, onPdf }: Props) {
-  const [open, setOpen] = useState(false);
+export function CompletedEventRow({ report, busy, onPdf, linked = false }: Props) {
+  const [open, setOpen] = useState(linked);
+  const row = useRef<HTMLLIElement>(null);
+  useEffect(() => {
+    if (linked) row.current?.scrollIntoView({ block: 'start' });
+  }, [linked]);
   const detailsId = useId();
   const figures = reportFigures(report);
   const outcome = eventOutcome(figures);
   return (
-    <li className="px-4 py-3" data-report-id={report.id}>
+    <li ref={row} className={cx('px-4 py-3', linked && 'bg-accent-soft')} data-report-id={report.id} aria-current={linked ? 'true' : undefined}>
       <div className="grid grid-cols-1 items-center gap-x-6 gap-y-2 md:grid-cols-[minmax(0,1fr)_7rem_9rem_auto]">
         <div className="min-w-0">
           <p className="break-words font-semibold text-fg">{report.programmeName}</p>

@@ -8,6 +8,7 @@ import { useStore } from '../../stores/createStore';
 import type { ServiceReport } from '../../stores/live/liveModel';
 import { reportsStore } from '../../stores/live/reports';
 import { Button, Card, EmptyState, Field, Notice, Page, PageHeader, SegmentedControl, TextInput } from '../../ui';
+import { REPORT_HASH_PREFIX } from '../programmes/endedProgramme';
 import { CompletedEventRow } from './CompletedEventRow';
 import { FigureCards } from './FigureCards';
 import { PdfReviewDialog } from './PdfReviewDialog';
@@ -35,6 +36,12 @@ interface Status {
 
 const toStatus = (outcome: SaveOutcome): Status => ({ tone: outcome.ok ? 'success' : 'danger', text: outcome.message });
 
+/** The report named by the address ("#report-<id>"), or null. */
+function linkedReportId(): string | null {
+  const hash = typeof window === 'undefined' ? '' : decodeURIComponent(window.location.hash.replace(/^#/, ''));
+  return hash.startsWith(REPORT_HASH_PREFIX) ? hash.slice(REPORT_HASH_PREFIX.length) : null;
+}
+
 export default function ReportsPage() {
   const allReports = useStore(reportsStore);
   const [choice, setChoice] = useState<PeriodChoice>('30');
@@ -44,6 +51,8 @@ export default function ReportsPage() {
   const [busy, setBusy] = useState(false);
   const [progress, setProgress] = useState<string | null>(null);
   const [reviewing, setReviewing] = useState(false);
+  // "View report" after a programme ended: that report opens with its details.
+  const [linkedId] = useState(linkedReportId);
 
   const period = useMemo(() => toPeriod(choice, from, to), [choice, from, to]);
   const reports = useMemo(() => reportsInPeriod(allReports, period, Date.now()), [allReports, period]);
@@ -139,7 +148,7 @@ export default function ReportsPage() {
           ) : (
             <ol aria-label="Completed events" className="divide-y divide-line rounded-lg border border-line">
               {reports.map((report) => (
-                <CompletedEventRow key={report.id} report={report} busy={busy} onPdf={onEventPdf} />
+                <CompletedEventRow key={report.id} report={report} busy={busy} onPdf={onEventPdf} linked={report.id === linkedId} />
               ))}
             </ol>
           )}

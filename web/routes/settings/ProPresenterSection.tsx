@@ -6,8 +6,8 @@ import { useState } from 'react';
 import { listMacros, triggerMacro } from '../../propresenter/client';
 import { connectedText, failureText, macroOptions } from '../../propresenter/macroOptions';
 import type { ProPresenterMacro } from '../../propresenter/macros';
+import { portFromEntry } from '../../propresenter/portEntry';
 import { useSettings } from '../../stores/settings';
-import { DEFAULT_PROPRESENTER_PORT } from '../../stores/settingsModel';
 import { Button, Field, Notice, Section, SegmentedControl, Select, TextInput } from '../../ui';
 
 const SWITCH = [
@@ -15,11 +15,6 @@ const SWITCH = [
   { value: 'on', label: 'On' },
 ] as const;
 
-/** An empty or non-numeric port entry stores the default port. */
-export function portFromEntry(text: string): number {
-  const value = Number(text.trim());
-  return text.trim() === '' || !Number.isFinite(value) ? DEFAULT_PROPRESENTER_PORT : Math.round(value);
-}
 
 export function ProPresenterSection() {
   const { settings, actions } = useSettings();
@@ -30,6 +25,7 @@ export function ProPresenterSection() {
   const [error, setError] = useState('');
   const [testLine, setTestLine] = useState<{ ok: boolean; text: string } | null>(null);
   const [portText, setPortText] = useState(String(settings.proPresenterPort));
+  const [portError, setPortError] = useState('');
 
   const forget = () => {
     setMacros([]);
@@ -93,7 +89,7 @@ export function ProPresenterSection() {
                 }}
               />
             </Field>
-            <Field label="API port">
+            <Field label="API port" error={portError || undefined}>
               <TextInput
                 type="number"
                 min={1}
@@ -102,7 +98,9 @@ export function ProPresenterSection() {
                 onChange={(event) => {
                   forget();
                   setPortText(event.target.value);
-                  actions.update({ proPresenterPort: portFromEntry(event.target.value) });
+                  const entry = portFromEntry(event.target.value);
+                  setPortError('error' in entry ? entry.error : '');
+                  if ('port' in entry) actions.update({ proPresenterPort: entry.port });
                 }}
               />
             </Field>

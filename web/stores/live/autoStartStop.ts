@@ -1,6 +1,8 @@
 // Automatic start and stop of programmes: which programme to start (ready,
 // Auto Start, scheduled at most five minutes ago, not tried yet in this page
-// load) and when a live programme with Auto Stop reaches its planned finish.
+// load; blocked by a live timer unless that timer is only the countdown to a
+// scheduled start) and when a live programme with Auto Stop reaches its
+// planned finish.
 // The rule is pure; the shell runs it at once, every second and whenever the
 // window becomes visible.
 
@@ -21,7 +23,10 @@ export interface AutomaticInput {
   /** The programmes this window may see. */
   programmes: readonly Programme[];
   now: number;
+  /** The main timer is live (a Quick Timer, a pre-event countdown, …). */
   timerLive: boolean;
+  /** It is live only as a pre-event countdown, which gives way to the programme. */
+  timerIsPreEventCountdown: boolean;
   /** Programme ids already tried in this page load. */
   tried: ReadonlySet<string>;
   /** Session ids already stopped automatically in this page load. */
@@ -52,5 +57,6 @@ export function nextAutomaticStep(input: AutomaticInput): AutomaticStep | null {
     if (!chosen || start < chosen.start) chosen = { programme, start };
   }
   if (!chosen) return null;
-  return input.timerLive ? { kind: 'blocked', programme: chosen.programme } : { kind: 'start', programme: chosen.programme };
+  const blocked = input.timerLive && !input.timerIsPreEventCountdown;
+  return blocked ? { kind: 'blocked', programme: chosen.programme } : { kind: 'start', programme: chosen.programme };
 }

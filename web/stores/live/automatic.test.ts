@@ -118,6 +118,41 @@ describe('automatic start and stop', () => {
     expect(env.live.getActiveSession()).not.toBeNull();
   });
 
+  it.each([
+    ['running', false],
+    ['paused', true],
+  ])('a %s countdown to the scheduled start gives way: it ends and the programme starts without its message', async (_label, paused) => {
+    vi.useFakeTimers({ now: TEN - 2 * MIN, toFake: ['Date'] });
+    const env = await fresh();
+    const p = scheduled(env);
+    env.timer.timerActions.start(120);
+    env.timer.timerActions.setMessage(env.live.PRE_EVENT_MESSAGE);
+    if (paused) env.timer.timerActions.pause();
+    vi.setSystemTime(TEN + 1000);
+    env.automatic.runAutomaticCheck();
+    const session = env.live.getActiveSession();
+    expect(session?.programmeId).toBe(p.id);
+    expect(session!.items[0].status).toBe('current');
+    const timer = env.timer.getTimerState();
+    expect(timer).toMatchObject({ live: true, message: '', originalDuration: 600 });
+    expect(timer.endsAt).toBe(TEN + 1000 + 600_000);
+    expect(notices(env)).toEqual(['Programme started: Morning service started automatically.']);
+    const actions = env.activity.getActivity().map((e) => e.action);
+    expect(actions).not.toContain('Automatic start blocked');
+    expect(actions).toContain('Timer ended');
+  });
+
+  it('a countdown carrying another message is a timer like any other and blocks the start', async () => {
+    vi.useFakeTimers({ now: TEN + MIN, toFake: ['Date'] });
+    const env = await fresh();
+    scheduled(env);
+    env.timer.timerActions.start(600);
+    env.timer.timerActions.setMessage('WELCOME');
+    env.automatic.runAutomaticCheck();
+    expect(env.live.getActiveSession()).toBeNull();
+    expect(env.timer.getTimerState().message).toBe('WELCOME');
+  });
+
   it('Auto Stop ends a live programme at its planned finish, in the middle of an item, once', async () => {
     vi.useFakeTimers({ now: TEN, toFake: ['Date'] });
     const env = await fresh();

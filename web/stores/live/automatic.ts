@@ -7,9 +7,9 @@ import { recordActivity } from '../activity';
 import { programmeActivity } from '../activityEntries';
 import { createStore } from '../createStore';
 import { getVisibleProgrammes } from '../programmes/programmes';
-import { getTimerState } from '../timer';
+import { getTimerState, timerActions } from '../timer';
 import { nextAutomaticStep } from './autoStartStop';
-import { endProgramme, getActiveSession, start } from './liveSession';
+import { endProgramme, getActiveSession, isPreEventCountdown, start } from './liveSession';
 
 export interface AutomaticNotice {
   id: number;
@@ -34,11 +34,13 @@ export function dismissAutomaticNotice(id: number): void {
 
 /** One check: stops or starts at most one programme. */
 export function runAutomaticCheck(now: number = Date.now()): void {
+  const timer = getTimerState();
   const step = nextAutomaticStep({
     session: getActiveSession(),
     programmes: getVisibleProgrammes(),
     now,
-    timerLive: getTimerState().live,
+    timerLive: timer.live,
+    timerIsPreEventCountdown: isPreEventCountdown(timer),
     tried,
     stopped,
   });
@@ -57,6 +59,9 @@ export function runAutomaticCheck(now: number = Date.now()): void {
     notify('Auto Start blocked', `${programme.name} could not start because another timer is live.`, programme.id);
     return;
   }
+  // A countdown to the scheduled start has done its work: it ends (with its
+  // message) and the programme takes the timer.
+  if (isPreEventCountdown(getTimerState())) timerActions.end();
   if (start(programme)) notify('Programme started', `${programme.name} started automatically.`, programme.id);
 }
 

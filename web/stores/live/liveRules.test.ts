@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LiveItem, LiveSession } from './liveModel';
-import { projectBeforeStart, projectedDelay, projectSession, varianceLabel } from './liveRules';
+import { finishVariance, projectBeforeStart, projectedDelay, projectSession, varianceLabel } from './liveRules';
 
 const item = (id: string, planned: number, status: LiveItem['status'], adjusted = planned): LiveItem => ({
   id, programmeItemId: id, title: id, plannedDuration: planned, adjustedDuration: adjusted, pacePolicy: 'flexible',
@@ -51,6 +51,20 @@ describe('projection', () => {
     expect(p.plannedFinish).toBeNull();
     expect(p.varianceSeconds).toBe(900 - 800);
     expect(projectedDelay(p)).toBe(100);
+  });
+
+  it('one answer to "are we late?": an item started early but given 10 more minutes is ahead at the item and late at the finish', () => {
+    // Scheduled at 0; the first item (plan 600, now allocated 1200) began 4 minutes early and has run 300 s.
+    const extended = session([item('a', 600, 'current', 1200), item('b', 600, 'upcoming')]);
+    const p = projectSession(extended, 60_000, 300, 900);
+    expect(varianceLabel(p.varianceSeconds).text).toBe('4 MIN AHEAD');
+    expect(finishVariance(p)).toBe(360);
+    expect(varianceLabel(finishVariance(p))).toEqual({ text: '6 MIN BEHIND', tone: 'behind' });
+    expect(projectedDelay(p)).toBe(360);
+    // Finishing early reads ahead, and is no delay.
+    const early = projectSession(extended, 60_000, 300, 0);
+    expect(varianceLabel(finishVariance(early)).text).toBe('9 MIN AHEAD');
+    expect(projectedDelay(early)).toBe(0);
   });
 
   it('a finished session projects its actual end; before the start the plan from the schedule', () => {

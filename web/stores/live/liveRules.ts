@@ -224,10 +224,19 @@ export function projectBeforeStart(session: LiveSession, now: number): Projectio
   };
 }
 
+/**
+ * The programme's one answer to "are we late?": seconds the projected finish
+ * lies after the planned finish (negative: before it). Without a planned
+ * finish, the variance at the current item.
+ */
+export function finishVariance(projection: Projection): number {
+  if (projection.plannedFinish !== null) return (projection.projectedFinish - projection.plannedFinish) / 1000;
+  return projection.varianceSeconds;
+}
+
 /** Seconds the programme is projected to finish late, never below 0. */
 export function projectedDelay(projection: Projection): number {
-  if (projection.plannedFinish !== null) return Math.max(0, (projection.projectedFinish - projection.plannedFinish) / 1000);
-  return Math.max(0, projection.varianceSeconds);
+  return Math.max(0, finishVariance(projection));
 }
 
 export type VarianceTone = 'ontime' | 'behind' | 'ahead';

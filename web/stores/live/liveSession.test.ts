@@ -59,7 +59,7 @@ describe('live session store', () => {
     expect(session).toMatchObject({ status: 'live', currentItemId: null, actualStart: T0, scheduledStart: null });
     expect(session.id).toMatch(/^ls-[0-9a-z]+-[0-9a-z]{6}$/);
     expect(session.items[0].id).toMatch(/^lsi-/);
-    expect(env.timer.getTimerState()).toMatchObject({ live: false, message: '' });
+    expect(env.timer.getTimerState()).toMatchObject({ live: false, message: '', originalDuration: 300, storedRemaining: 300, standby: false });
 
     vi.setSystemTime(T0 + 30_000);
     expect(env.live.startFirstItem()).toBe(true);
@@ -70,6 +70,51 @@ describe('live session store', () => {
     expect(env.timer.getTimerState()).toMatchObject({ live: true, originalDuration: 300 });
     expect(actions(env).slice(-2)).toEqual(['Timer started', 'Programme started']);
     expect(JSON.parse(localStorage.getItem('tavrelin.livesession.v1')!).currentItemId).toBe(started.items[0].id);
+  });
+
+  it.each([
+    ['an idle timer left at a quick timer length', false, ['Programme launched']],
+    ['a Quick Timer still counting', true, ['Timer reset', 'Programme launched']],
+  ])('launch over %s sets the main timer to the first item, idle, and names it in the log', async (_label, counting, written) => {
+    const env = await fresh();
+    env.timer.timerActions.setDuration(1200);
+    if (counting) env.timer.timerActions.start();
+    const before = actions(env).length;
+    env.live.launch(makeProgramme(env, [60, 600]));
+    expect(env.timer.getTimerState()).toMatchObject({ live: false, originalDuration: 60, storedRemaining: 60, endsAt: null });
+    expect(actions(env).slice(before)).toEqual(written);
+    expect(env.activity.getActivity().at(-1)!.detail).toBe('Sunday service opened in the operator console and is ready to start. Main timer set to 01:00 for Item 1.');
+  });
+
+  it.each([
+    ['chosen in the programme column', (env: Env, ids: string[]) => env.live.goToItem(ids[0])],
+    ['by "Next item"', (env: Env) => env.live.nextItem()],
+  ])('the first item to begin %s starts the programme as "Start first item" does', async (_label, begin) => {
+    const env = await fresh();
+    env.live.launch(makeProgramme(env, [300, 600]));
+    env.timer.timerActions.start(90);
+    env.timer.timerActions.setMessage('EVENT STARTING SOON');
+    const ids = env.live.getLiveSession()!.items.map((i) => i.id);
+    vi.setSystemTime(T0 + 45_000);
+    expect(begin(env, ids)).toBe(true);
+    const session = env.live.getActiveSession()!;
+    expect(session.actualStart).toBe(T0 + 45_000);
+    expect(session.items[0]).toMatchObject({ status: 'current', actualStart: T0 + 45_000 });
+    expect(env.timer.getTimerState()).toMatchObject({ live: true, message: '', originalDuration: 300 });
+    expect(env.activity.getActivity().at(-1)).toMatchObject({ action: 'Programme started', detail: 'Sunday service started. Current item: Item 1.' });
+    expect(actions(env)).not.toContain('Programme item selected');
+    expect(actions(env)).not.toContain('Moved to next item');
+  });
+
+  it('a later item chosen first starts the programme there and records the items before it as skipped', async () => {
+    const env = await fresh();
+    env.live.launch(makeProgramme(env, [60, 60, 60]));
+    const ids = env.live.getLiveSession()!.items.map((i) => i.id);
+    vi.setSystemTime(T0 + 5_000);
+    env.live.goToItem(ids[2]);
+    expect(statuses(env)).toEqual(['skipped', 'skipped', 'current']);
+    expect(env.live.getActiveSession()!.actualStart).toBe(T0 + 5_000);
+    expect(env.activity.getActivity().at(-1)!.detail).toBe('Sunday service started. Current item: Item 3.');
   });
 
   it('selecting item 5 while item 2 is current skips 3 and 4; selecting item 1 runs it again with fresh times', async () => {
@@ -209,6 +254,7 @@ describe('live session store', () => {
     expect(env.reports.getReports().map((r) => r.id)).toEqual([session.id]);
     expect(env.programmes.getProgramme(programme.id)!.status).toBe('completed');
     expect(actions(env)).toContain('Programme ended');
+    expect(env.timer.getTimerState()).toMatchObject({ live: false, message: '', standby: true });
     expect(env.live.endProgramme()).toBe(false);
     expect(env.live.getActiveSession()).toBeNull();
   });

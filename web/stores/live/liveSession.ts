@@ -10,7 +10,7 @@
 // then store the session.
 
 import { recordActivity } from '../activity';
-import { programmeActivity } from '../activityEntries';
+import { programmeActivity, type ActivityDraft } from '../activityEntries';
 import { createStore, useStore } from '../createStore';
 import { makeLocalId } from '../ids';
 import { getProgramme, setStatus as setProgrammeStatus } from '../programmes/programmes';
@@ -19,6 +19,7 @@ import { getSettings } from '../settings';
 import { readJson, removeKey, STORAGE_KEYS, writeJson } from '../storage';
 import { getTimerState, timerActions } from '../timer';
 import { scheduledStart as programmeScheduledStart } from '../../formats/programmeTime';
+import { formatTimerClock } from '../../formats/timerClock';
 import { fireMacro } from '../../propresenter/client';
 import { mayLaunchProgramme } from './liveAccess';
 import { LIVE_SESSION_CHANGED_EVENT, normaliseLiveSession, type LiveItem, type LiveSession } from './liveModel';
@@ -40,6 +41,11 @@ import { getReport, writeSessionReport } from './reports';
 
 /** The timer message of the countdown to a programme's scheduled start. */
 export const PRE_EVENT_MESSAGE = 'EVENT STARTING SOON';
+
+/** Whether the main timer is live as the countdown to a scheduled start. */
+export function isPreEventCountdown(state: { live: boolean; message: string }): boolean {
+  return state.live && state.message === PRE_EVENT_MESSAGE;
+}
 
 const readStored = (): LiveSession | null => normaliseLiveSession(readJson(STORAGE_KEYS.liveSession));
 
@@ -128,11 +134,16 @@ export function launch(programme: Programme): LiveSession | null {
   const now = Date.now();
   const session = sessionFor(programme, now);
   if (!session) return null;
-  timerActions.reset();
+  // The stage shows what the audience is about to see: the first item's
+  // length, idle. A timer still counting (a Quick Timer) is reset first, with
+  // its own entry.
+  const first = session.items[0];
+  if (getTimerState().live) timerActions.reset();
+  timerActions.setDuration(first.adjustedDuration);
   timerActions.clearMessage();
   const saved = save(session, now);
   fireSettingsMacro('launch');
-  recordActivity(programmeActivity.launched(programme.name));
+  recordActivity(programmeActivity.launched(programme.name, formatTimerClock(getTimerState().originalDuration), first.title));
   return saved;
 }
 
@@ -170,15 +181,25 @@ export function updateSchedule(programme: Programme): boolean {
   return true;
 }
 
+/**
+ * Begins the item and stores the session. The first item to begin, however
+ * it was chosen, starts the programme: the timer message (a pre-event
+ * countdown's) is cleared, the actual start becomes now and the entry is
+ * "Programme started"; otherwise `entry` is written.
+ */
+function beginAndStore(session: LiveSession, target: LiveItem, now: number, entry: ActivityDraft): void {
+  const starting = session.currentItemId === null;
+  if (starting) timerActions.clearMessage();
+  save(beginItem(starting ? { ...session, actualStart: now } : session, target, now), now);
+  recordActivity(starting ? programmeActivity.startedByHand(session.programmeName, target.title) : entry);
+}
+
 export function startFirstItem(): boolean {
   const session = getActiveSession();
   if (!session || session.currentItemId !== null) return false;
   const first = nextUpcoming(session, -1);
   if (!first) return false;
-  const now = Date.now();
-  timerActions.clearMessage();
-  save(beginItem({ ...session, actualStart: now }, first, now), now);
-  recordActivity(programmeActivity.startedByHand(session.programmeName, first.title));
+  beginAndStore(session, first, Date.now(), programmeActivity.startedByHand(session.programmeName, first.title));
   return true;
 }
 
@@ -192,8 +213,7 @@ export function nextItem(): boolean {
     save(completed, now);
     return true;
   }
-  save(beginItem(completed, target, now), now);
-  recordActivity(programmeActivity.movedToNext(target.title));
+  beginAndStore(completed, target, now, programmeActivity.movedToNext(target.title));
   return true;
 }
 
@@ -207,8 +227,7 @@ export function goToItem(itemId: string): boolean {
   let next = completeCurrent(session, now);
   if (targetIndex > from) next = skipBetween(next, from, targetIndex);
   const target = next.items[targetIndex];
-  save(beginItem(next, target, now), now);
-  recordActivity(programmeActivity.itemSelected(target.title));
+  beginAndStore(next, target, now, programmeActivity.itemSelected(target.title));
   return true;
 }
 
@@ -291,8 +310,10 @@ export function resumeSession(): boolean {
 function finish(instant: number): LiveSession | null {
   const session = getActiveSession();
   if (!session) return null;
+  // The stage clears: the timer is reset (with its entry) and the displays
+  // show their standby look until the operator sets or starts a timer.
   timerActions.reset();
-  timerActions.clearMessage();
+  timerActions.standBy();
   const finished = save(finishSession(session, instant), Date.now());
   if (!finished) return null;
   writeSessionReport(finished);

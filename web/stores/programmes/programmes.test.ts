@@ -21,13 +21,13 @@ beforeEach(() => localStorage.clear());
 afterEach(() => vi.useRealTimers());
 
 describe('programme store', () => {
-  it('creates a blank draft with today and the current time, newest first', async () => {
+  it('creates a blank draft starting at the next full quarter-hour at least ten minutes ahead, newest first', async () => {
     const s = await freshStore();
     vi.useFakeTimers();
     vi.setSystemTime(new Date(2026, 3, 9, 14, 7, 33));
     const first = s.create();
     const second = s.create({ name: 'Evening', date: '', startTime: '', items: [{ title: 'A', durationSeconds: 59.6 }, { title: 'B', durationSeconds: -4 }] });
-    expect(first).toMatchObject({ name: 'Untitled Programme', date: '2026-04-09', startTime: '14:07', status: 'draft', autoStart: false, autoStop: false });
+    expect(first).toMatchObject({ name: 'Untitled Programme', date: '2026-04-09', startTime: '14:30', status: 'draft', autoStart: false, autoStop: false });
     expect(first.id).toMatch(/^prg-[0-9a-z]+-[0-9a-z]{6}$/);
     expect(second.items.map((i) => [i.order, i.durationSeconds, i.notes, i.pacePolicy])).toEqual([
       [0, 60, '', 'flexible'],

@@ -6,7 +6,7 @@
 
 import { useStore } from '../createStore';
 import { createEditedList } from '../editedList';
-import { localDate, localTime } from '../../formats/programmeTime';
+import { newProgrammeStart } from '../../formats/scheduleTime';
 import { STORAGE_KEYS, WINDOW_EVENTS } from '../storage';
 import { insertAfter, moveInList, removeFromList, renumber, replaceInList } from './itemList';
 import { isProgrammeEditable, isProgrammeVisible } from './programmeAccess';
@@ -91,14 +91,19 @@ export function useProgramme(id: string): Programme | null {
 
 // ---- actions ----
 
-/** Creates a draft (today's date and the current time unless given), puts it first and saves it. */
+/**
+ * Creates a draft, puts it first and saves it. Unless given, it starts at the
+ * next full quarter-hour at least ten minutes ahead, so it can be saved and
+ * renamed before that moment comes.
+ */
 export function create(fields: ProgrammeInput = {}, now: number = Date.now()): Programme {
   const id = newProgrammeId(now);
+  const start = newProgrammeStart(now);
   const programme: Programme = {
     id,
     name: typeof fields.name === 'string' ? fields.name : DEFAULT_PROGRAMME_NAME,
-    date: typeof fields.date === 'string' ? fields.date : localDate(now),
-    startTime: typeof fields.startTime === 'string' ? fields.startTime : localTime(now),
+    date: typeof fields.date === 'string' ? fields.date : start.date,
+    startTime: typeof fields.startTime === 'string' ? fields.startTime : start.startTime,
     autoStart: false,
     autoStop: false,
     status: 'draft',

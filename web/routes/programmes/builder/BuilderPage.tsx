@@ -2,10 +2,10 @@
 // Launch), the running order (stored at once), and the footer actions.
 
 import { Link, useBlocker, useNavigate, useParams } from '@tanstack/react-router';
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { formatDurationClock, formatDurationSummary } from '../../../formats/duration';
 import { formatClockTime, parseClockTime, parseDate } from '../../../formats/programmeTime';
-import { plannedFinish, plannedStarts, START_IN_PAST, startTimeInPast } from '../../../formats/scheduleTime';
+import { plannedFinish, plannedStarts, START_IN_PAST, startTimeRefused } from '../../../formats/scheduleTime';
 import { useSettings } from '../../../stores/settings';
 import { totalDuration } from '../../../stores/programmes/itemList';
 import { canEditSchedules, isProgrammeEditable, isProgrammeVisible } from '../../../stores/programmes/programmeAccess';
@@ -82,8 +82,17 @@ function Builder({ programme }: { programme: Programme }) {
 
   const dirty = !sameForm(form, formOf(programme));
   const completed = programme.status === 'completed';
-  const warning = startTimeInPast(form, completed, now);
-  const blocker = useBlocker({ shouldBlockFn: () => dirty, enableBeforeUnload: () => dirty, withResolver: true });
+  const checkFails = (at?: number) => startTimeRefused(form, programme, { completed, live: launchState.isLive }, at);
+  const warning = checkFails(now);
+  // The form as it stands at this moment: Save and Launch store it and
+  // navigate in one handler, before the next render sees the stored form.
+  const current = useRef(form);
+  current.current = form;
+  const unsaved = () => {
+    const stored = store.getProgramme(programme.id);
+    return stored !== null && !sameForm(current.current, formOf(stored));
+  };
+  const blocker = useBlocker({ shouldBlockFn: unsaved, enableBeforeUnload: unsaved, withResolver: true });
 
   const set = (patch: Partial<HeaderForm>) => {
     setForm((f) => ({ ...f, ...patch }));
@@ -98,7 +107,7 @@ function Builder({ programme }: { programme: Programme }) {
       setError(problem);
       return null;
     }
-    if (startTimeInPast(form, completed)) {
+    if (checkFails()) {
       setError(START_IN_PAST);
       return null;
     }
@@ -106,6 +115,7 @@ function Builder({ programme }: { programme: Programme }) {
     const next = store.update(programme.id, { name, date: form.date, startTime: form.startTime, autoStart: form.autoStart, autoStop: form.autoStop });
     if (!next) return null;
     setForm(formOf(next));
+    current.current = formOf(next);
     setError('');
     passToSchedule(next);
     return next;
@@ -242,7 +252,10 @@ function Builder({ programme }: { programme: Programme }) {
         <Button onClick={() => store.setStatus(programme.id, 'completed')} disabled={completed}>
           Mark Completed
         </Button>
-        <span className="ml-auto" title={launchState.blockedReason ?? undefined}>
+        <Link to="/programmes/$programmeId/start" params={{ programmeId: programme.id }} className={buttonClasses('secondary', 'md', 'ml-auto')}>
+          Pre-live check
+        </Link>
+        <span title={launchState.blockedReason ?? undefined}>
           <Button variant="primary" icon="timer" onClick={onLaunch} disabled={launchState.blockedReason !== null} data-testid="launch-programme">
             Launch Programme
           </Button>
@@ -331,16 +344,20 @@ function ReadOnlyProgramme({ programme, canLaunch }: { programme: Programme; can
         ))}
       </ol>
       {canLaunch && (
-        <Button
-          className="mt-5"
-          variant="primary"
-          disabled={programme.items.length === 0 || launchState.blockedReason !== null || launchState.isLive}
-          onClick={() => {
-            if (launchProgramme(programme)) void navigate({ to: '/programmes/$programmeId/live', params: { programmeId: programme.id } });
-          }}
-        >
-          Launch Programme
-        </Button>
+        <div className="mt-5 flex flex-wrap gap-2">
+          <Link to="/programmes/$programmeId/start" params={{ programmeId: programme.id }} className={buttonClasses('secondary', 'md')}>
+            Pre-live check
+          </Link>
+          <Button
+            variant="primary"
+            disabled={programme.items.length === 0 || launchState.blockedReason !== null || launchState.isLive}
+            onClick={() => {
+              if (launchProgramme(programme)) void navigate({ to: '/programmes/$programmeId/live', params: { programmeId: programme.id } });
+            }}
+          >
+            Launch Programme
+          </Button>
+        </div>
       )}
     </Page>
   );
